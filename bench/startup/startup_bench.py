@@ -1,0 +1,384 @@
+#!/usr/bin/python3
+"""Start-up benchmark: the browser against the bare WebKitGTK program, side by side.
+
+Serves a start page on 127.0.0.1 whose onload requests /onload, then starts the browser and
+the bare program alternately. Each run measures the time from spawning the process to the
+onload request reaching the server, and the peak memory of the whole process tree (sum of
+PSS, and of RSS, sampled from /proc). Each run is ended by the pids of its tree. Prints the
+medians of both programs and the ratios browser / bare.
+
+Run it inside a desktop session (tests/session/run-in-session, or xvfb-run -a); see
+README.md beside this file.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+
+START_PAGE_PATH = "/start.html"
+ONLOAD_PATH = "/onload"
+START_PAGE = (
+    "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>Start</title></head>\n"
+    "<body onload=\"fetch('" + ONLOAD_PATH + "', {cache: 'no-store'})\">\n"
+    "<h1>Start</h1><p>The page the start-up benchmark waits for.</p>\n</body></html>\n"
+).encode("utf-8")
+
+KIB = 1024
+MIB = 1024 * 1024
+
+
+class OnloadClock:
+    """The arrival time of the first /onload request since the last reset."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._arrived = threading.Event()
+        self._time = None
+
+    def reset(self):
+        with self._lock:
+            self._time = None
+            self._arrived.clear()
+
+    def record(self, when):
+        with self._lock:
+            if self._time is None:
+                self._time = when
+                self._arrived.set()
+
+    def time(self):
+        with self._lock:
+            return self._time
+
+
+def make_handler(clock):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            path = self.path.split("?", 1)[0]
+            if path == ONLOAD_PATH:
+                clock.record(time.monotonic())
+                self._reply(204, b"", "text/plain")
+            elif path == START_PAGE_PATH:
+                self._reply(200, START_PAGE, "text/html; charset=utf-8")
+            else:
+                self._reply(404, b"not found\n", "text/plain")
+
+        def _reply(self, status, body, content_type):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            if body:
+                self.wfile.write(body)
+
+        def log_message(self, format, *args):  # quiet: the report is the output
+            pass
+
+    return Handler
+
+
+# --- the process tree, from /proc ------------------------------------------------------------
+
+
+def parent_map():
+    """Maps every visible pid to its parent pid."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as stat:
+                text = stat.read()
+        except OSError:  # the process ended while we looked
+            continue
+        # The command name is in parentheses and may itself hold ") ".
+        fields = text[text.rfind(b")") + 2:].split()
+        parents[int(entry)] = int(fields[1])
+    return parents
+
+
+def tree_of(root):
+    """The pids of root and all its descendants that are alive now."""
+    children = {}
+    for pid, parent in parent_map().items():
+        children.setdefault(parent, []).append(pid)
+    found, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def read_kib(path, key):
+    """The value in kiB of the line 'key: N kB' in a /proc file, or None when unreadable."""
+    try:
+        with open(path, "r") as source:
+            for line in source:
+                if line.startswith(key):
+                    return int(line.split()[1])
+    except (OSError, ValueError, IndexError):
+        return None
+    return None
+
+
+def memory_of(pids):
+    """Sum of PSS and sum of RSS of the given processes, in bytes."""
+    pss = rss = 0
+    for pid in pids:
+        pss += (read_kib(f"/proc/{pid}/smaps_rollup", "Pss:") or 0) * KIB
+        rss += (read_kib(f"/proc/{pid}/status", "VmRSS:") or 0) * KIB
+    return pss, rss
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as stat:
+            text = stat.read()
+    except OSError:
+        return False
+    return text[text.rfind(b")") + 2:][:1] != b"Z"
+
+
+def end_tree(process, known_pids, grace_s):
+    """Ends the run's processes by pid: TERM to all, a bounded wait, then KILL."""
+    pids = set(known_pids) | set(tree_of(process.pid))
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    deadline = time.monotonic() + grace_s
+    while time.monotonic() < deadline:
+        process.poll()
+        if not any(alive(pid) for pid in pids):
+            break
+        time.sleep(0.02)
+    for pid in pids:
+        if alive(pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    try:
+        process.wait(timeout=grace_s)
+    except subprocess.TimeoutExpired:
+        print(f"startup_bench: process {process.pid} did not end", file=sys.stderr)
+
+
+# --- one run --------------------------------------------------------------------------------
+
+
+@dataclass
+class Side:
+    name: str
+    command: list
+    times_s: list = field(default_factory=list)
+    peak_pss: list = field(default_factory=list)
+    peak_rss: list = field(default_factory=list)
+    failures: int = 0
+
+
+@dataclass
+class RunResult:
+    onload_s: float = None  # None when the onload never arrived
+    peak_pss: int = 0
+    peak_rss: int = 0
+    processes: int = 0
+    note: str = ""
+
+
+def run_once(side, clock, env, log, args):
+    clock.reset()
+    result = RunResult()
+    seen = set()
+    spawned = time.monotonic()
+    process = subprocess.Popen(side.command, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                               stderr=log, cwd=os.path.dirname(side.command[0]),
+                               start_new_session=True)
+    try:
+        deadline = spawned + args.timeout
+        settle_until = None
+        while True:
+            pids = tree_of(process.pid)
+            seen.update(pids)
+            pss, rss = memory_of(pids)
+            result.peak_pss = max(result.peak_pss, pss)
+            result.peak_rss = max(result.peak_rss, rss)
+            result.processes = max(result.processes, len(pids))
+            now = time.monotonic()
+            if settle_until is None and clock.time() is not None:
+                result.onload_s = clock.time() - spawned
+                settle_until = now + args.settle
+            if settle_until is not None and now >= settle_until:
+                break
+            if process.poll() is not None:
+                result.note = f"exited with status {process.returncode}"
+                break
+            if settle_until is None and now >= deadline:
+                result.note = f"no onload within {args.timeout:g} s"
+                break
+            time.sleep(args.interval)
+    finally:
+        end_tree(process, seen, args.grace)
+    return result
+
+
+def isolated_copy(path, folder):
+    """Copies an executable into a folder of its own, so that files it writes beside itself
+    stay out of the build tree."""
+    os.makedirs(folder)
+    target = os.path.join(folder, os.path.basename(path))
+    shutil.copy2(path, target)
+    return target
+
+
+def run_environment(work):
+    env = dict(os.environ)
+    env.pop("NO_AT_BRIDGE", None)
+    for name, sub in (("XDG_CACHE_HOME", "cache"), ("XDG_DATA_HOME", "data"),
+                      ("XDG_CONFIG_HOME", "config")):
+        env[name] = os.path.join(work, sub)
+        os.makedirs(env[name], exist_ok=True)
+    return env
+
+
+def report(sides, args, out):
+    def median(values):
+        return statistics.median(values) if values else float("nan")
+
+    def ratio(a, b):
+        return a / b if b else float("nan")
+
+    bare, program = sides
+    rows = [
+        ("time to onload (s)", "times_s", 1.0, "{:.3f}"),
+        ("peak PSS of tree (MiB)", "peak_pss", MIB, "{:.1f}"),
+        ("peak RSS of tree (MiB)", "peak_rss", MIB, "{:.1f}"),
+    ]
+    print(f"\nmedians over {args.runs} runs each (after {args.warmup} warm-up):", file=out)
+    print(f"{'':24}{program.name:>12}{bare.name:>12}{'ratio':>9}", file=out)
+    summary = {}
+    for label, attr, unit, fmt in rows:
+        p = median(getattr(program, attr)) / unit
+        b = median(getattr(bare, attr)) / unit
+        r = ratio(p, b)
+        summary[attr] = {"program": p, "bare": b, "ratio": r}
+        print(f"{label:24}{fmt.format(p):>12}{fmt.format(b):>12}{r:>9.3f}", file=out)
+    for side in sides:
+        if side.failures:
+            print(f"{side.name}: {side.failures} failed runs", file=out)
+    target = args.target
+    met = all(summary[k]["ratio"] <= target for k in ("times_s", "peak_pss"))
+    print(f"target: time and PSS ratios at most {target:g}: {'met' if met else 'NOT met'}",
+          file=out)
+    return summary
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--bare", required=True, help="the bare-engine executable")
+    parser.add_argument("--program", help="the browser executable (default: --bare again, "
+                        "to check the benchmark itself)")
+    parser.add_argument("--runs", type=int, default=10, help="measured runs of each program")
+    parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs of each first")
+    parser.add_argument("--port", type=int, default=47831)
+    parser.add_argument("--timeout", type=float, default=30.0,
+                        help="seconds to wait for the onload of one run")
+    parser.add_argument("--settle", type=float, default=1.0,
+                        help="seconds to keep sampling memory after the onload")
+    parser.add_argument("--interval", type=float, default=0.02,
+                        help="seconds between memory samples")
+    parser.add_argument("--grace", type=float, default=5.0,
+                        help="seconds a process gets to end after SIGTERM")
+    parser.add_argument("--target", type=float, default=1.05,
+                        help="ratio the browser should stay within")
+    parser.add_argument("--json", help="also write the runs and medians to this file")
+    parser.add_argument("--log", help="append the programs' output to this file "
+                        "(default: a file in the temporary folder, shown on failure)")
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    args = parse_args(argv)
+    if not os.environ.get("DISPLAY"):
+        print("startup_bench: no DISPLAY; run it under tests/session/run-in-session or "
+              "xvfb-run -a", file=sys.stderr)
+        return 2
+    for path in filter(None, (args.bare, args.program)):
+        if not os.access(path, os.X_OK):
+            print(f"startup_bench: not an executable: {path}", file=sys.stderr)
+            return 2
+
+    clock = OnloadClock()
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(clock))
+    except OSError as error:
+        print(f"startup_bench: cannot serve on 127.0.0.1:{args.port}: {error}",
+              file=sys.stderr)
+        return 2
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{args.port}{START_PAGE_PATH}"
+
+    work = tempfile.mkdtemp(prefix="tamlo-startup-bench.")
+    failed = False
+    try:
+        env = run_environment(work)
+        bare = Side("bare", [isolated_copy(args.bare, os.path.join(work, "bare")), url])
+        program_path = args.program or args.bare
+        program = Side("program",
+                       [isolated_copy(program_path, os.path.join(work, "program"))]
+                       + ([] if args.program else [url]))
+        log_path = args.log or os.path.join(work, "programs.log")
+        with open(log_path, "a") as log:
+            schedule = []
+            for i in range(args.warmup + args.runs):
+                pair = (bare, program) if i % 2 == 0 else (program, bare)
+                schedule.extend((i < args.warmup, side) for side in pair)
+            for n, (warmup, side) in enumerate(schedule, 1):
+                result = run_once(side, clock, env, log, args)
+                kind = "warm-up" if warmup else "run"
+                if result.onload_s is None:
+                    side.failures += not warmup
+                    failed = failed or not warmup
+                    print(f"{n:3} {kind:7} {side.name:8} FAILED: {result.note}")
+                    continue
+                print(f"{n:3} {kind:7} {side.name:8} onload {result.onload_s:6.3f} s  "
+                      f"PSS {result.peak_pss / MIB:7.1f} MiB  RSS {result.peak_rss / MIB:7.1f} "
+                      f"MiB  {result.processes} processes", flush=True)
+                if not warmup:
+                    side.times_s.append(result.onload_s)
+                    side.peak_pss.append(result.peak_pss)
+                    side.peak_rss.append(result.peak_rss)
+        summary = report((bare, program), args, sys.stdout)
+        if args.json:
+            with open(args.json, "w") as out:
+                json.dump({"medians": summary,
+                           "runs": {s.name: {"times_s": s.times_s, "peak_pss": s.peak_pss,
+                                             "peak_rss": s.peak_rss} for s in (bare, program)}},
+                          out, indent=2)
+        if failed and not args.log:
+            with open(log_path) as log:
+                tail = log.read()[-4000:]
+            print(f"--- output of the programs (last part) ---\n{tail}", file=sys.stderr)
+    finally:
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
