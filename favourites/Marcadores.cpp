@@ -1,0 +1,63 @@
+#include "favourites/Marcadores.h"
+
+#include "resources/resources.h"
+#include "toolkit/platform.h"
+
+namespace tamlo::embedded {
+extern const std::string_view MarcadoresLayout;
+}
+
+TLauncherFrm* LauncherFrm = nullptr;
+bool Bandera = false;
+toolkit::String URLString;
+
+toolkit::String FavouritesPath() {
+  return toolkit::ExtractFilePath(toolkit::ExecutablePath()) + "TamloWebBrowser.ini";
+}
+
+std::string_view TLauncherFrm::LayoutText() const { return tamlo::embedded::MarcadoresLayout; }
+
+std::vector<toolkit::FieldEntry> TLauncherFrm::Fields() {
+  return {toolkit::Field("GroupBox1", GroupBox1), toolkit::Field("RichEditURL1", RichEditURL1)};
+}
+
+std::vector<toolkit::HandlerEntry> TLauncherFrm::Handlers() {
+  using toolkit::Method;
+  return {{"FormCreate", Method(this, &TLauncherFrm::FormCreate)},
+          {"RichEditURL1LinkClick", Method(this, &TLauncherFrm::RichEditURL1LinkClick)},
+          {"RichEditURL1ProtectChange", Method(this, &TLauncherFrm::RichEditURL1ProtectChange)},
+          {"FormDestroy", Method(this, &TLauncherFrm::FormDestroy)}};
+}
+
+std::string_view TLauncherFrm::FindResource(std::string_view name) const {
+  return name == "icons/favoritas" ? tamlo::resources::FavouritesIcon() : std::string_view();
+}
+
+void TLauncherFrm::FormCreate(toolkit::TObject*) {
+  iniPath = FavouritesPath();
+  // A favourites file that cannot be created is not reported here; the first write reports it.
+  if (!toolkit::FileExists(iniPath)) toolkit::CreateEmptyFile(iniPath);
+  LoadList();
+}
+
+void TLauncherFrm::LoadList() {
+  if (!toolkit::FileExists(iniPath)) return;
+  RichEditURL1->LoadFromFile(iniPath);
+  RichEditURL1->SetSelectionProtected(false);
+  RichEditURL1->SetSelStart(0);
+  RichEditURL1->SetAutoURLDetect(true);
+  RichEditURL1->Repaint();
+}
+
+void TLauncherFrm::RichEditURL1LinkClick(toolkit::TObject*, const toolkit::String& URL,
+                                         toolkit::TMouseButton) {
+  Bandera = true;
+  URLString = URL;
+  Close();
+}
+
+void TLauncherFrm::RichEditURL1ProtectChange(toolkit::TObject*, int, int, bool& AllowChange) {
+  AllowChange = true;
+}
+
+void TLauncherFrm::FormDestroy(toolkit::TObject*) { RichEditURL1->SaveToFile(FavouritesPath()); }

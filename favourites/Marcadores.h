@@ -1,0 +1,40 @@
+// The favourites window "Favoritas" and the hand-off to the browser window.
+#pragma once
+
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/rich_edit.h"
+
+class TLauncherFrm : public toolkit::TForm {
+ public:
+  static constexpr std::string_view kClassName = "TLauncherFrm";
+
+  toolkit::TGroupBox* GroupBox1 = nullptr;
+  toolkit::TRichEdit* RichEditURL1 = nullptr;
+  toolkit::String iniPath;
+
+  void FormCreate(toolkit::TObject* Sender);
+  // Reads the favourites file into the list; keeps the list as it is when there is no file.
+  void LoadList();
+  void RichEditURL1LinkClick(toolkit::TObject* Sender, const toolkit::String& URL,
+                             toolkit::TMouseButton Button);
+  void RichEditURL1ProtectChange(toolkit::TObject* Sender, int StartPos, int EndPos,
+                                 bool& AllowChange);
+  void FormDestroy(toolkit::TObject* Sender);
+
+  std::string_view ClassName() const override { return kClassName; }
+  std::string_view LayoutName() const override { return "Marcadores"; }
+  std::string_view LayoutText() const override;
+  std::vector<toolkit::FieldEntry> Fields() override;
+  std::vector<toolkit::HandlerEntry> Handlers() override;
+  std::string_view FindResource(std::string_view name) const override;
+};
+
+extern TLauncherFrm* LauncherFrm;
+// True when the user chose a link during the current modal display of the favourites.
+extern bool Bandera;
+// The chosen link's text; meaningful only while Bandera is true.
+extern toolkit::String URLString;
+
+// The favourites file: "TamloWebBrowser.ini" in the executable's directory.
+toolkit::String FavouritesPath();

@@ -1,0 +1,48 @@
+// The application object: owns the forms, runs the message loop, shows escaped failures.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "toolkit/error_box.h"
+#include "toolkit/form.h"
+
+namespace toolkit {
+
+class TApplication {
+ public:
+  void Initialize();
+  void SetMainFormOnTaskBar(bool onTaskBar) { mainFormOnTaskBar_ = onTaskBar; }
+  const String& Title() const { return title_; }
+  void SetTitle(const String& title) { title_ = title; }
+
+  // Creates a form; the reference is set before the form's creation handler runs, and the
+  // first form created becomes the main window.
+  template <class T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>();
+    reference = form.get();
+    AddForm(std::move(form));
+  }
+
+  TForm* MainForm() const { return mainForm_; }
+  // Shows the main window and dispatches events until it closes; then destroys the forms,
+  // last created first, running their destroy handlers.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+ private:
+  void AddForm(std::unique_ptr<TForm> form);
+  void DestroyForms();
+
+  String title_;
+  bool mainFormOnTaskBar_ = false;
+  bool terminated_ = false;
+  TForm* mainForm_ = nullptr;
+  std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication* Application;
+
+}  // namespace toolkit

@@ -1,0 +1,114 @@
+// The standard controls the program's windows are made of.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "toolkit/control.h"
+#include "toolkit/events.h"
+
+namespace toolkit {
+
+class TPanel : public TWinControl {
+ public:
+  static constexpr std::string_view kClassName = "TPanel";
+  TPanel();
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  static constexpr std::string_view kClassName = "TGroupBox";
+  TGroupBox();
+
+ protected:
+  void* ChildContainer() const override { return box_; }
+
+ private:
+  void* box_;
+};
+
+// Images of one size drawn from SVG text, crisp at any scale factor of the screen.
+class TImageList : public TComponent {
+ public:
+  static constexpr std::string_view kClassName = "TImageList";
+  void SetWidth(int width) { width_ = width; }
+  void SetHeight(int height) { height_ = height; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void Add(std::string_view svg) { images_.emplace_back(svg); }
+  int Count() const { return static_cast<int>(images_.size()); }
+  // A native image widget showing image `index`, or nullptr when there is none.
+  void* CreateImageWidget(int index) const;
+
+ private:
+  int width_ = 16, height_ = 16;
+  std::vector<std::string> images_;
+};
+
+class TToolBar : public TWinControl {
+ public:
+  static constexpr std::string_view kClassName = "TToolBar";
+  TToolBar();
+  void SetImages(TImageList* images) { images_ = images; }
+  TImageList* Images() const { return images_; }
+  void SetShowCaptions(bool show);
+  bool ShowCaptions() const { return showCaptions_; }
+  void SetButtonWidth(int width) { buttonWidth_ = width; }
+  void SetButtonHeight(int height) { buttonHeight_ = height; }
+  int ButtonWidth() const { return buttonWidth_; }
+  int ButtonHeight() const { return buttonHeight_; }
+  void SetTransparent(bool transparent);
+  // Bit i set draws edge i: left, top, right, bottom.
+  void SetEdgeBorders(unsigned edges);
+
+ protected:
+  void AddNativeChild(TControl* child) override;
+  std::string StyleRules() const override;
+
+ private:
+  TImageList* images_ = nullptr;
+  bool showCaptions_ = false;
+  bool transparent_ = false;
+  unsigned edges_ = 0;
+  int buttonWidth_ = 23, buttonHeight_ = 22;
+};
+
+enum class TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator };
+
+class TToolButton : public TControl {
+ public:
+  static constexpr std::string_view kClassName = "TToolButton";
+  TToolButton();
+
+  TNotifyEvent OnClick;
+
+  const String& Caption() const { return caption_; }
+  void SetCaption(const String& caption) { caption_ = caption; }
+  void SetImageIndex(int index) { imageIndex_ = index; }
+  void SetStyle(TToolButtonStyle style) { style_ = style; }
+  void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+  // Builds the native item once the layout has set every property (called by the toolbar).
+  void Realize(const TToolBar& toolbar);
+
+ protected:
+  void ApplySize() override;
+
+ private:
+  static void HandleClicked(void* item, void* self);
+  String caption_;
+  int imageIndex_ = -1;
+  TToolButtonStyle style_ = TToolButtonStyle::tbsButton;
+  bool autoSize_ = false;
+  int buttonWidth_ = -1, buttonHeight_ = -1;
+};
+
+// Single-line edit. Enter does nothing of its own.
+class TEdit : public TControl {
+ public:
+  static constexpr std::string_view kClassName = "TEdit";
+  TEdit();
+  String Text() const;
+  void SetText(const String& text);
+};
+
+}  // namespace toolkit

@@ -1,0 +1,55 @@
+#include "toolkit/application.h"
+
+#include <gtk/gtk.h>
+
+namespace toolkit {
+
+namespace {
+TApplication theApplication;
+}  // namespace
+
+TApplication* Application = &theApplication;
+
+void TApplication::Initialize() {
+  // A plain GTK main loop rather than GtkApplication: a second copy of the program must be a
+  // process of its own, never handed over to the first.
+  gtk_init(nullptr, nullptr);
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm* created = form.get();
+  forms_.push_back(std::move(form));
+  if (!mainForm_) {
+    mainForm_ = created;
+  } else {
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(created->NativeWidget()), mainFormOnTaskBar_);
+  }
+  Guarded([created] { created->Create(); });
+}
+
+void TApplication::Run() {
+  if (mainForm_ && !terminated_) {
+    g_set_application_name(title_.c_str());
+    mainForm_->Show();
+    gtk_main();
+  }
+  DestroyForms();
+}
+
+void TApplication::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  for (auto& form : forms_)
+    if (form->IsModalShowing()) form->Close();
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void TApplication::DestroyForms() {
+  while (!forms_.empty()) {
+    forms_.back()->Destroy();
+    forms_.pop_back();
+  }
+  mainForm_ = nullptr;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,148 @@
+#include "toolkit/controls.h"
+
+#include "toolkit/error_box.h"
+#include "toolkit/gtk/native.h"
+
+namespace toolkit {
+
+namespace {
+GtkWidget* NewVerticalBox() { return gtk_box_new(GTK_ORIENTATION_VERTICAL, 0); }
+}  // namespace
+
+TPanel::TPanel() : TWinControl(NewVerticalBox()) {}
+
+TGroupBox::TGroupBox() : TWinControl(gtk_frame_new(nullptr)), box_(NewVerticalBox()) {
+  gtk_widget_show(static_cast<GtkWidget*>(box_));
+  gtk_container_add(GTK_CONTAINER(NativeWidget()), static_cast<GtkWidget*>(box_));
+}
+
+TToolBar::TToolBar() : TWinControl(gtk_toolbar_new()) {
+  GtkToolbar* toolbar = GTK_TOOLBAR(NativeWidget());
+  gtk_toolbar_set_style(toolbar, GTK_TOOLBAR_ICONS);
+  gtk_toolbar_set_show_arrow(toolbar, FALSE);
+}
+
+void TToolBar::SetShowCaptions(bool show) {
+  gtk_toolbar_set_style(GTK_TOOLBAR(NativeWidget()), show ? GTK_TOOLBAR_BOTH : GTK_TOOLBAR_ICONS);
+  showCaptions_ = show;
+}
+
+void TToolBar::SetTransparent(bool transparent) {
+  transparent_ = transparent;
+  ApplyStyle();
+}
+
+void TToolBar::SetEdgeBorders(unsigned edges) {
+  edges_ = edges;
+  ApplyStyle();
+}
+
+std::string TToolBar::StyleRules() const {
+  std::string rules = TWinControl::StyleRules();
+  if (transparent_) rules += "background-color: transparent; background-image: none;";
+  static constexpr const char* kSides[] = {"left", "top", "right", "bottom"};
+  rules += "border-style: none;";
+  for (unsigned side = 0; side < 4; ++side)
+    if (edges_ & (1u << side))
+      rules += std::string("border-") + kSides[side] + ": 1px solid rgb(160,160,160);";
+  return rules;
+}
+
+void TToolBar::AddNativeChild(TControl* child) {
+  auto* button = dynamic_cast<TToolButton*>(child);
+  if (!button) return;
+  button->Realize(*this);
+  gtk_toolbar_insert(GTK_TOOLBAR(NativeWidget()), GTK_TOOL_ITEM(gtk::WidgetOf(*child)), -1);
+}
+
+TToolButton::TToolButton() : TControl(gtk_tool_item_new()) {}
+
+void TToolButton::HandleClicked(void*, void* self) {
+  auto* button = static_cast<TToolButton*>(self);
+  if (button->OnClick) Guarded([button] { button->OnClick(button); });
+}
+
+void TToolButton::Realize(const TToolBar& toolbar) {
+  GtkWidget* item = gtk::WidgetOf(*this);
+  if (style_ == TToolButtonStyle::tbsSeparator) {
+    GtkWidget* separator = gtk_separator_new(GTK_ORIENTATION_VERTICAL);
+    gtk_widget_set_opacity(separator, 0.0);
+    gtk_widget_show(separator);
+    gtk_container_add(GTK_CONTAINER(item), separator);
+    gtk_widget_set_size_request(item, Width() > 0 ? Width() : 8, -1);
+    return;
+  }
+  GtkWidget* button =
+      style_ == TToolButtonStyle::tbsCheck ? gtk_toggle_button_new() : gtk_button_new();
+  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  gtk_widget_set_focus_on_click(button, FALSE);
+  if (toolbar.ShowCaptions()) gtk_button_set_label(GTK_BUTTON(button), caption_.c_str());
+  if (toolbar.Images() && imageIndex_ >= 0) {
+    if (auto* image = static_cast<GtkWidget*>(toolbar.Images()->CreateImageWidget(imageIndex_))) {
+      gtk_button_set_image(GTK_BUTTON(button), image);
+      gtk_button_set_image_position(GTK_BUTTON(button), GTK_POS_TOP);
+      gtk_button_set_always_show_image(GTK_BUTTON(button), TRUE);
+    }
+  }
+  atk_object_set_name(gtk_widget_get_accessible(button), caption_.c_str());
+  if (!Hint().empty()) gtk_widget_set_tooltip_text(button, Hint().c_str());
+  g_signal_connect(button, "clicked", G_CALLBACK(HandleClicked), this);
+  gtk_widget_show(button);
+  gtk_container_add(GTK_CONTAINER(item), button);
+  buttonWidth_ = autoSize_ ? -1 : toolbar.ButtonWidth();
+  buttonHeight_ = toolbar.ButtonHeight();
+  ApplySize();
+}
+
+void TToolButton::ApplySize() {
+  if (style_ == TToolButtonStyle::tbsSeparator) return;
+  gtk_widget_set_size_request(gtk::WidgetOf(*this), buttonWidth_, buttonHeight_);
+}
+
+TEdit::TEdit() : TControl(gtk_entry_new()) {}
+
+String TEdit::Text() const { return gtk_entry_get_text(GTK_ENTRY(NativeWidget())); }
+
+void TEdit::SetText(const String& text) {
+  gtk_entry_set_text(GTK_ENTRY(NativeWidget()), text.c_str());
+}
+
+void* TImageList::CreateImageWidget(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  int scale = gtk::ScreenScale();
+  GdkPixbuf* pixbuf = gtk::PixbufFromSvg(images_[index], width_ * scale, height_ * scale);
+  if (!pixbuf) return nullptr;
+  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
+  GtkWidget* image = gtk_image_new_from_surface(surface);
+  cairo_surface_destroy(surface);
+  g_object_unref(pixbuf);
+  return image;
+}
+
+namespace gtk {
+
+GdkPixbuf* PixbufFromSvg(std::string_view svg, int width, int height) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+  if (!loader) return nullptr;
+  gdk_pixbuf_loader_set_size(loader, width, height);
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+int ScreenScale() {
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen ? std::max(1, gdk_screen_get_monitor_scale_factor(screen, 0)) : 1;
+}
+
+}  // namespace gtk
+
+}  // namespace toolkit

@@ -1,0 +1,54 @@
+#include "toolkit/platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <glib.h>
+
+namespace toolkit {
+
+String ExecutablePath() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? String() : path.string();
+}
+
+String ExtractFilePath(const String& path) {
+  auto slash = path.rfind('/');
+  return slash == String::npos ? String() : path.substr(0, slash + 1);
+}
+
+bool FileExists(const String& path) {
+  std::error_code error;
+  auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+bool CreateEmptyFile(const String& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+String ShortDate(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[128];
+  std::size_t length = std::strftime(text, sizeof text, "%x", &local);
+  return String(text, length);
+}
+
+String LocaleCodeset() { return nl_langinfo(CODESET); }
+
+void ShellOpen(const String& path) {
+  // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the program through an intermediate
+  // process, so the new copy is detached from this one and never left a zombie.
+  gchar* argv[] = {const_cast<gchar*>(path.c_str()), nullptr};
+  g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace toolkit
