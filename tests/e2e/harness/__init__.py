@@ -1,0 +1,11 @@
+"""End-to-end harness: drives the built program in a private desktop session as a person
+would (see tests/e2e/README.md for the list of helpers)."""
+
+from . import accessibility, dialogs, interact, xwindows
+from .artifacts import artifacts_root, save_failure_artifacts, screenshot
+from .case import E2ECase
+from .pages import START_PAGE_PATH, START_PAGE_PORT, PageServer, html_page
+from .program import (FAVOURITES_FILE, MAIN_CAPTION, Program, built_executable, install_copy,
+                      stop_all_programs)
+from .users import install_copy_for, run_as, unprivileged_user
+from .waiting import WaitTimeout, run_tool, wait_for

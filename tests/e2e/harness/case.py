@@ -1,0 +1,57 @@
+"""Base class of the end-to-end cases: programs and page servers ended after each case,
+artifacts saved when a case fails."""
+
+import shutil
+import unittest
+
+from . import artifacts
+from .pages import START_PAGE_PORT, PageServer
+from .program import Program
+
+
+def _problem_count(result):
+    return len(result.failures) + len(result.errors) if result else 0
+
+
+class E2ECase(unittest.TestCase):
+    """Cases use self.start_program() and self.serve_pages(); both end with the case.
+
+    When a case fails, its screenshot, window list, accessible tree, program log and the
+    program's folder are kept in artifacts_root()/<case id>; otherwise that folder goes.
+    """
+
+    def setUp(self):
+        self.artifacts = artifacts.folder_for_case(self.id())
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.artifacts.mkdir(parents=True)
+        self._result = getattr(getattr(self, "_outcome", None), "result", None)
+        self._problems_before = _problem_count(self._result)
+        self._failed = False
+        self._programs = []
+        self.addCleanup(self._drop_artifacts_unless_failed)
+
+    def tearDown(self):
+        # Runs before the cleanups, so the programs are still on the screen.
+        self._failed = self._result is None or _problem_count(self._result) > \
+            self._problems_before
+        if self._failed:
+            artifacts.save_failure_artifacts(
+                self.artifacts, [program for program in self._programs if program.is_running()])
+
+    def _drop_artifacts_unless_failed(self):
+        if not self._failed:
+            shutil.rmtree(self.artifacts, ignore_errors=True)
+
+    def start_program(self, **options):
+        """Copies the built program into a fresh folder and starts it (see Program)."""
+        log = self.artifacts / f"program-{len(self._programs) + 1}.log"
+        program = Program(log_path=log, **options)
+        self._programs.append(program)
+        self.addCleanup(program.stop)
+        return program.start()
+
+    def serve_pages(self, pages=None, port=START_PAGE_PORT):
+        """Serves pages on 127.0.0.1 (the test builds' start page port by default)."""
+        server = PageServer(pages, port).start()
+        self.addCleanup(server.stop)
+        return server

@@ -1,0 +1,146 @@
+"""Web pages served on 127.0.0.1 from a dict, with a record of every request."""
+
+import http.server
+import threading
+import time
+
+from .waiting import DEFAULT_TIMEOUT_S, wait_for
+
+# The start page that test builds of the browser load; each session has a network of its
+# own, so the fixed port is free in every one of them.
+START_PAGE_PORT = 47831
+START_PAGE_PATH = "/start.html"
+HOLD_LIMIT_S = 60.0
+
+
+def html_page(title, body=""):
+    return (f"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>{title}</title>"
+            f"</head><body>{body}</body></html>")
+
+
+class Request:
+    def __init__(self, method, path, headers):
+        self.method = method
+        self.path = path
+        self.headers = headers
+        self.time = time.monotonic()
+
+    def __repr__(self):
+        return f"Request({self.method} {self.path})"
+
+
+class PageServer:
+    """Serves pages {path: body} on 127.0.0.1 in a thread of the test process.
+
+    A body is text (sent as UTF-8 HTML) or a tuple (status, content type, bytes or text).
+    Paths not in the dict get 404. Use as a context manager or call start() and stop().
+    """
+
+    def __init__(self, pages=None, port=START_PAGE_PORT):
+        self.pages = dict(pages or {})
+        self.port = port
+        self.requests = []
+        self._lock = threading.Lock()
+        self._held = {}
+        self._server = None
+        self._thread = None
+
+    def url(self, path=START_PAGE_PATH):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def set_page(self, path, body):
+        with self._lock:
+            self.pages[path] = body
+
+    def hold(self, path):
+        """Makes requests for path wait (at most HOLD_LIMIT_S) until release(path)."""
+        with self._lock:
+            self._held.setdefault(path, threading.Event())
+
+    def release(self, path):
+        with self._lock:
+            gate = self._held.pop(path, None)
+        if gate:
+            gate.set()
+
+    def requested_paths(self):
+        with self._lock:
+            return [request.path for request in self.requests]
+
+    def wait_for_request(self, path, timeout=DEFAULT_TIMEOUT_S, count=1):
+        """Waits until path has been requested count times in all; returns the last request."""
+        def arrived():
+            with self._lock:
+                matching = [request for request in self.requests if request.path == path]
+            return matching[-1] if len(matching) >= count else None
+        return wait_for(arrived, timeout, f"{count} request(s) for {self.url(path)}")
+
+    def start(self):
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def _answer(self, send_body):
+                path = self.path.split("?", 1)[0]
+                with owner._lock:
+                    owner.requests.append(Request(self.command, self.path, dict(self.headers)))
+                    gate = owner._held.get(path)
+                if gate:
+                    gate.wait(HOLD_LIMIT_S)
+                with owner._lock:
+                    page = owner.pages.get(path)
+                if page is None:
+                    page = (404, "text/html; charset=utf-8", html_page("Not found"))
+                elif isinstance(page, str):
+                    page = (200, "text/html; charset=utf-8", page)
+                status, content_type, body = page
+                data = body.encode("utf-8") if isinstance(body, str) else body
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                if send_body:
+                    self.wfile.write(data)
+
+            def do_GET(self):  # noqa: N802 - the name http.server calls
+                self._answer(True)
+
+            def do_HEAD(self):  # noqa: N802
+                self._answer(False)
+
+            def do_POST(self):  # noqa: N802
+                length = int(self.headers.get("Content-Length") or 0)
+                self.rfile.read(length)
+                self._answer(True)
+
+            def log_message(self, *args):
+                pass
+
+        try:
+            self._server = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), Handler)
+        except OSError as error:
+            raise RuntimeError(f"cannot serve pages on 127.0.0.1:{self.port}: {error}") from error
+        self._server.daemon_threads = True
+        self._thread = threading.Thread(target=self._server.serve_forever,
+                                        kwargs={"poll_interval": 0.05}, daemon=True)
+        self._thread.start()
+        return self
+
+    def stop(self):
+        with self._lock:
+            gates, self._held = list(self._held.values()), {}
+        for gate in gates:
+            gate.set()
+        if self._server is not None:
+            self._server.shutdown()
+            self._server.server_close()
+            self._thread.join(timeout=5)
+            self._server = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()

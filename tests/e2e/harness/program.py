@@ -1,0 +1,211 @@
+"""The built program, copied into a folder of its own, started and ended by its pid."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from . import accessibility, xwindows
+from .waiting import DEFAULT_TIMEOUT_S, WaitTimeout, wait_for
+
+FAVOURITES_FILE = "TamloWebBrowser.ini"
+MAIN_CAPTION = "Tamlo Web Browser"
+START_TIMEOUT_S = 30.0
+STOP_TIMEOUT_S = 5.0
+
+
+def built_executable():
+    """The executable under test: TAMLO_EXE, else the first command-line argument."""
+    path = os.environ.get("TAMLO_EXE") or (sys.argv[1] if len(sys.argv) > 1 else "")
+    if not path or not os.path.isfile(path):
+        raise RuntimeError("set TAMLO_EXE to the built TamloWebBrowser executable "
+                           f"(got {path!r})")
+    return Path(path).resolve()
+
+
+def install_copy(exe=None, folder=None):
+    """Copies the executable into folder (a fresh temporary one if None); returns the copy.
+
+    The program keeps its favourites file beside its executable, so every case that starts
+    it from its own copy starts from an empty folder of its own.
+    """
+    exe = Path(exe) if exe else built_executable()
+    folder = Path(folder) if folder else Path(tempfile.mkdtemp(prefix="tamlo-e2e-"))
+    folder.mkdir(parents=True, exist_ok=True)
+    copy = folder / exe.name
+    shutil.copy2(exe, copy)
+    return copy
+
+
+def program_environment(extra=None):
+    """The session's environment with the accessibility bridge allowed, plus extra."""
+    env = dict(os.environ)
+    env.pop("NO_AT_BRIDGE", None)
+    env.update(extra or {})
+    return env
+
+
+def _pids_running(executable):
+    """Pids of every process whose executable is the given file (each case has its own)."""
+    found = []
+    target = str(executable)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") == target:
+                found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def _has_ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+def end_pid(pid, timeout=STOP_TIMEOUT_S):
+    """TERM, a bounded wait, then KILL."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        wait_for(lambda: _has_ended(pid), timeout, f"process {pid} to end")
+    except WaitTimeout:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+_started = []
+
+
+def running_programs():
+    return [started for started in _started if started.is_running()]
+
+
+def stop_all_programs():
+    """Ends every program started in this process that is still running."""
+    while _started:
+        _started.pop().stop()
+
+
+class Program:
+    """One run of the program.
+
+    Program() copies the built executable into a fresh folder; Program(installed=path) runs
+    a copy made beforehand with install_copy (for folders prepared with other rights).
+    """
+
+    def __init__(self, exe=None, installed=None, env=None, log_path=None):
+        self.exe_path = Path(installed) if installed else install_copy(exe)
+        self.folder = self.exe_path.parent
+        self.favourites_path = self.folder / FAVOURITES_FILE
+        self.log_path = Path(log_path) if log_path else None
+        self._env = env
+        self._process = None
+        self._log = None
+
+    @property
+    def pid(self):
+        return self._process.pid
+
+    def start(self):
+        if self.log_path:
+            self.log_path.parent.mkdir(parents=True, exist_ok=True)
+            self._log = open(self.log_path, "ab")
+        output = self._log or subprocess.DEVNULL
+        self._process = subprocess.Popen([str(self.exe_path)], cwd=self.folder,
+                                         env=program_environment(self._env),
+                                         stdin=subprocess.DEVNULL, stdout=output,
+                                         stderr=output)
+        _started.append(self)
+        return self
+
+    def is_running(self):
+        return self._process is not None and self._process.poll() is None
+
+    def returncode(self):
+        return self._process.poll()
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT_S):
+        """Waits for the program to end and returns its exit status."""
+        try:
+            return self._process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise WaitTimeout(f"the program (pid {self.pid}) did not exit within "
+                              f"{timeout:g}s") from None
+
+    def other_copies(self):
+        """Pids of further copies started from this program's executable (Home)."""
+        return [pid for pid in _pids_running(self.exe_path) if pid != self.pid]
+
+    def stop(self):
+        """Ends this program and every further copy of it, each by its pid."""
+        if self._process is not None:
+            for pid in self.other_copies():
+                end_pid(pid)
+            if self._process.poll() is None:
+                end_pid(self.pid)
+            try:
+                self._process.wait(STOP_TIMEOUT_S)
+            except subprocess.TimeoutExpired:
+                pass
+        if self._log:
+            self._log.close()
+            self._log = None
+        if self in _started:
+            _started.remove(self)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # --- what a person sees ------------------------------------------------------------
+    def application(self, timeout=START_TIMEOUT_S):
+        """The program's accessible application (found by its pid)."""
+        return accessibility.application_of_pid(self.pid, timeout)
+
+    def window(self, caption, timeout=START_TIMEOUT_S):
+        """The accessible top-level window with this name, once it is shown."""
+        application = self.application(timeout)
+        return wait_for(
+            lambda: next((window for window in accessibility.windows(application)
+                          if accessibility.name(window) == caption
+                          and accessibility.is_showing(window)), None),
+            timeout, f"a shown window named {caption!r}")
+
+    def x_windows(self):
+        """Managed top-level X windows of the program, shown or not."""
+        return xwindows.windows_of_pid(self.pid)
+
+    def visible_top_levels(self):
+        return xwindows.visible_top_levels(self.pid)
+
+    def x_window(self, caption, timeout=START_TIMEOUT_S):
+        """The visible top-level X window with this caption."""
+        return wait_for(
+            lambda: next((window for window in self.visible_top_levels()
+                          if xwindows.caption(window) == caption), None),
+            timeout, f"a visible top-level window captioned {caption!r}")
+
+    def wait_until_started(self, timeout=START_TIMEOUT_S):
+        """Waits for the main window on the screen; returns its X window id."""
+        return self.x_window(MAIN_CAPTION, timeout)
+
+
+def pause(seconds):
+    """A short settle time after an action whose effect has nothing to poll for."""
+    time.sleep(seconds)
