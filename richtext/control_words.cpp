@@ -1,0 +1,266 @@
+#include "richtext/control_words.h"
+
+#include <algorithm>
+#include <array>
+
+namespace richtext {
+namespace {
+
+using K = Keyword;
+
+// Sorted by name (byte order), which FindControlWord relies on; checked at compile time.
+constexpr ControlWordInfo kWords[] = {
+    {"*", K::kIgnorable},
+    {"-", K::kSymbol, 0x00AD},  // optional hyphen
+    {":", K::kIgnored},
+    {"_", K::kSymbol, 0x2011},  // non-breaking hyphen
+    {"annotation", K::kSkippedDestination},
+    {"ansi", K::kAnsi},
+    {"ansicpg", K::kAnsiCodepage},
+    {"atnauthor", K::kSkippedDestination},
+    {"atndate", K::kSkippedDestination},
+    {"atnid", K::kSkippedDestination},
+    {"atnref", K::kSkippedDestination},
+    {"author", K::kSkippedDestination},
+    {"b", K::kBold},
+    {"bin", K::kBinary},
+    {"bkmkend", K::kSkippedDestination},
+    {"bkmkstart", K::kSkippedDestination},
+    {"blue", K::kBlue},
+    {"bullet", K::kSymbol, 0x2022},
+    {"buptim", K::kSkippedDestination},
+    {"cell", K::kSymbol, 0x0009},
+    {"cf", K::kColor},
+    {"colorschememapping", K::kSkippedDestination},
+    {"colortbl", K::kColorTable},
+    {"comment", K::kSkippedDestination},
+    {"company", K::kSkippedDestination},
+    {"cpg", K::kFontCodepage},
+    {"creatim", K::kSkippedDestination},
+    {"datafield", K::kSkippedDestination},
+    {"datastore", K::kSkippedDestination},
+    {"defchp", K::kSkippedDestination},
+    {"deff", K::kDefaultFont},
+    {"defpap", K::kSkippedDestination},
+    {"do", K::kSkippedDestination},
+    {"doccomm", K::kSkippedDestination},
+    {"docvar", K::kSkippedDestination},
+    {"emdash", K::kSymbol, 0x2014},
+    {"emspace", K::kSymbol, 0x2003},
+    {"endash", K::kSymbol, 0x2013},
+    {"enspace", K::kSymbol, 0x2002},
+    {"f", K::kFont},
+    {"falt", K::kSkippedDestination},
+    {"fbidi", K::kFontFamily},
+    {"fcharset", K::kFontCharset},
+    {"fdecor", K::kFontFamily},
+    {"ffdeftext", K::kSkippedDestination},
+    {"ffentrymcr", K::kSkippedDestination},
+    {"ffexitmcr", K::kSkippedDestination},
+    {"ffformat", K::kSkippedDestination},
+    {"ffhelptext", K::kSkippedDestination},
+    {"ffl", K::kSkippedDestination},
+    {"ffname", K::kSkippedDestination},
+    {"ffstattext", K::kSkippedDestination},
+    {"file", K::kSkippedDestination},
+    {"filetbl", K::kSkippedDestination},
+    {"fldinst", K::kSkippedDestination},
+    {"fldrslt", K::kFieldResult},
+    {"fldtype", K::kSkippedDestination},
+    {"fmodern", K::kFontFamily},
+    {"fnil", K::kFontFamily},
+    {"fonttbl", K::kFontTable},
+    {"footer", K::kSkippedDestination},
+    {"footerf", K::kSkippedDestination},
+    {"footerl", K::kSkippedDestination},
+    {"footerr", K::kSkippedDestination},
+    {"footnote", K::kSkippedDestination},
+    {"formfield", K::kSkippedDestination},
+    {"froman", K::kFontFamily},
+    {"fs", K::kFontSize},
+    {"fscript", K::kFontFamily},
+    {"fswiss", K::kFontFamily},
+    {"ftech", K::kFontFamily},
+    {"ftncn", K::kSkippedDestination},
+    {"ftnsep", K::kSkippedDestination},
+    {"ftnsepc", K::kSkippedDestination},
+    {"generator", K::kSkippedDestination},
+    {"green", K::kGreen},
+    {"header", K::kSkippedDestination},
+    {"headerf", K::kSkippedDestination},
+    {"headerl", K::kSkippedDestination},
+    {"headerr", K::kSkippedDestination},
+    {"i", K::kItalic},
+    {"info", K::kSkippedDestination},
+    {"keycode", K::kSkippedDestination},
+    {"keywords", K::kSkippedDestination},
+    {"latentstyles", K::kSkippedDestination},
+    {"ldblquote", K::kSymbol, 0x201C},
+    {"levelnumbers", K::kSkippedDestination},
+    {"leveltext", K::kSkippedDestination},
+    {"line", K::kSymbol, 0x2028},
+    {"listname", K::kSkippedDestination},
+    {"listoverridetable", K::kSkippedDestination},
+    {"listpicture", K::kSkippedDestination},
+    {"liststylename", K::kSkippedDestination},
+    {"listtable", K::kSkippedDestination},
+    {"lquote", K::kSymbol, 0x2018},
+    {"ltrmark", K::kSymbol, 0x200E},
+    {"mac", K::kMac},
+    {"manager", K::kSkippedDestination},
+    {"mmathPr", K::kSkippedDestination},
+    {"nestcell", K::kSymbol, 0x0009},
+    {"nestrow", K::kParagraphBreak},
+    {"nesttableprops", K::kSkippedDestination},
+    {"nextfile", K::kSkippedDestination},
+    {"nonesttables", K::kSkippedDestination},
+    {"nonshppict", K::kSkippedDestination},
+    {"objalias", K::kSkippedDestination},
+    {"objclass", K::kSkippedDestination},
+    {"objdata", K::kSkippedDestination},
+    {"object", K::kSkippedDestination},
+    {"objname", K::kSkippedDestination},
+    {"objsect", K::kSkippedDestination},
+    {"objtime", K::kSkippedDestination},
+    {"oldcprops", K::kSkippedDestination},
+    {"oldpprops", K::kSkippedDestination},
+    {"oldsprops", K::kSkippedDestination},
+    {"oldtprops", K::kSkippedDestination},
+    {"operator", K::kSkippedDestination},
+    {"page", K::kParagraphBreak},
+    {"panose", K::kSkippedDestination},
+    {"par", K::kPar},
+    {"pard", K::kParagraphDefaults},
+    {"password", K::kSkippedDestination},
+    {"passwordhash", K::kSkippedDestination},
+    {"pc", K::kPc},
+    {"pca", K::kPca},
+    {"pgdsctbl", K::kSkippedDestination},
+    {"picprop", K::kSkippedDestination},
+    {"pict", K::kSkippedDestination},
+    {"plain", K::kPlain},
+    {"pn", K::kSkippedDestination},
+    {"pnseclvl", K::kSkippedDestination},
+    {"pntxta", K::kSkippedDestination},
+    {"pntxtb", K::kSkippedDestination},
+    {"printim", K::kSkippedDestination},
+    {"private", K::kSkippedDestination},
+    {"propname", K::kSkippedDestination},
+    {"protect", K::kProtect},
+    {"protusertbl", K::kSkippedDestination},
+    {"qmspace", K::kSymbol, 0x2005},
+    {"rdblquote", K::kSymbol, 0x201D},
+    {"red", K::kRed},
+    {"revtbl", K::kSkippedDestination},
+    {"revtim", K::kSkippedDestination},
+    {"row", K::kParagraphBreak},
+    {"rquote", K::kSymbol, 0x2019},
+    {"rsidtbl", K::kSkippedDestination},
+    {"rtf", K::kRtf},
+    {"rtlmark", K::kSymbol, 0x200F},
+    {"rxe", K::kSkippedDestination},
+    {"sect", K::kParagraphBreak},
+    {"shp", K::kSkippedDestination},
+    {"shpinst", K::kSkippedDestination},
+    {"shppict", K::kSkippedDestination},
+    {"strike", K::kStrike},
+    {"striked", K::kStrike},
+    {"stylesheet", K::kSkippedDestination},
+    {"subject", K::kSkippedDestination},
+    {"tab", K::kSymbol, 0x0009},
+    {"tc", K::kSkippedDestination},
+    {"template", K::kSkippedDestination},
+    {"themedata", K::kSkippedDestination},
+    {"title", K::kSkippedDestination},
+    {"txe", K::kSkippedDestination},
+    {"u", K::kUnicode},
+    {"uc", K::kUnicodeSkip},
+    {"ud", K::kUnicodeAlternative},
+    {"ul", K::kUnderline},
+    {"uld", K::kUnderline},
+    {"uldash", K::kUnderline},
+    {"uldashd", K::kUnderline},
+    {"uldashdd", K::kUnderline},
+    {"uldb", K::kUnderline},
+    {"ulhwave", K::kUnderline},
+    {"ulldash", K::kUnderline},
+    {"ulnone", K::kUnderlineNone},
+    {"ulth", K::kUnderline},
+    {"ulthd", K::kUnderline},
+    {"ulthdash", K::kUnderline},
+    {"ulthdashd", K::kUnderline},
+    {"ulthdashdd", K::kUnderline},
+    {"ulthldash", K::kUnderline},
+    {"ululdbwave", K::kUnderline},
+    {"ulw", K::kUnderline},
+    {"ulwave", K::kUnderline},
+    {"upr", K::kUnicodePair},
+    {"userprops", K::kSkippedDestination},
+    {"wgrffmtfilter", K::kSkippedDestination},
+    {"windowcaption", K::kSkippedDestination},
+    {"writereservation", K::kSkippedDestination},
+    {"writereservhash", K::kSkippedDestination},
+    {"xe", K::kSkippedDestination},
+    {"xform", K::kSkippedDestination},
+    {"xmlattrname", K::kSkippedDestination},
+    {"xmlattrvalue", K::kSkippedDestination},
+    {"xmlclose", K::kSkippedDestination},
+    {"xmlname", K::kSkippedDestination},
+    {"xmlnstbl", K::kSkippedDestination},
+    {"xmlopen", K::kSkippedDestination},
+    {"zwbo", K::kSymbol, 0x200B},
+    {"zwj", K::kSymbol, 0x200D},
+    {"zwnbo", K::kSymbol, 0x2060},
+    {"zwnj", K::kSymbol, 0x200C},
+    {"|", K::kIgnored},
+    {"~", K::kSymbol, 0x00A0},  // non-breaking space
+};
+
+constexpr bool IsSorted() {
+  for (std::size_t i = 1; i < std::size(kWords); ++i) {
+    if (!(kWords[i - 1].name < kWords[i].name)) return false;
+  }
+  return true;
+}
+static_assert(IsSorted(), "the control word table must stay sorted by name");
+
+}  // namespace
+
+const ControlWordInfo* FindControlWord(std::string_view name) {
+  const auto* found = std::lower_bound(
+      std::begin(kWords), std::end(kWords), name,
+      [](const ControlWordInfo& word, std::string_view key) { return word.name < key; });
+  return found != std::end(kWords) && found->name == name ? found : nullptr;
+}
+
+namespace {
+
+// The writer's spelling of each keyword: the first word of the table that carries it, except
+// where the table holds several words of one keyword and the writer uses a later one.
+constexpr auto kSpellings = [] {
+  std::array<std::string_view, static_cast<std::size_t>(Keyword::kCount)> spellings{};
+  for (const ControlWordInfo& word : kWords) {
+    auto& spelling = spellings[static_cast<std::size_t>(word.keyword)];
+    if (spelling.empty()) spelling = word.name;
+  }
+  spellings[static_cast<std::size_t>(Keyword::kFontFamily)] = "fnil";
+  spellings[static_cast<std::size_t>(Keyword::kUnderline)] = "ul";
+  return spellings;
+}();
+
+}  // namespace
+
+std::string_view Spelling(Keyword keyword) {
+  const auto index = static_cast<std::size_t>(keyword);
+  return index < kSpellings.size() ? kSpellings[index] : std::string_view{};
+}
+
+std::string_view SymbolWordFor(char32_t c) {
+  switch (c) {
+    case 0x0009: return "tab";
+    case 0x2028: return "line";
+    default: return {};
+  }
+}
+
+}  // namespace richtext

@@ -1,0 +1,47 @@
+// The one table of RTF control words, shared by the reader (what a word does) and the writer
+// (how a word is spelt). Control symbols such as \~ are in it under their one-character name.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace richtext {
+
+enum class Keyword : std::uint8_t {
+  kUnknown,
+  // header
+  kRtf, kAnsi, kMac, kPc, kPca, kAnsiCodepage, kDefaultFont, kUnicodeSkip,
+  // destinations
+  kFontTable, kColorTable, kSkippedDestination, kFieldResult, kUnicodePair, kUnicodeAlternative,
+  kIgnorable,
+  // font table
+  kFont, kFontFamily, kFontCharset, kFontCodepage,
+  // colour table
+  kRed, kGreen, kBlue,
+  // character formats
+  kPlain, kBold, kItalic, kUnderline, kUnderlineNone, kStrike, kProtect, kFontSize, kColor,
+  // paragraphs
+  kParagraphDefaults, kPar, kParagraphBreak,
+  // characters
+  kUnicode, kSymbol, kIgnored,
+  // data the tokenizer passes over unread
+  kBinary,
+  kCount,  // not a keyword: the number of them
+};
+
+struct ControlWordInfo {
+  std::string_view name;
+  Keyword keyword;
+  char32_t symbol = 0;  // the character a kSymbol word stands for
+};
+
+// The entry for `name`, or nullptr when the word is not one this program knows.
+const ControlWordInfo* FindControlWord(std::string_view name);
+
+// How the writer spells a keyword (the first name in the table that carries it).
+std::string_view Spelling(Keyword keyword);
+
+// The name of the symbol word standing for `c` (\tab, \line), or empty.
+std::string_view SymbolWordFor(char32_t c);
+
+}  // namespace richtext

@@ -1,0 +1,63 @@
+// The rich-text document: paragraphs of runs of text, each run with one character format.
+// This is the one in-memory copy of a favourites list; links are not stored here but found in
+// the text (see url_detection.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace richtext {
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Color&) const = default;
+};
+
+struct CharFormat {
+  std::string fontName = "MS Sans Serif";
+  int charset = 0;           // the font's character set as RTF numbers it (0 = ANSI)
+  int sizeHalfPoints = 16;   // 8 pt, which is 11 px at 96 DPI
+  bool bold = false, italic = false, underline = false, strike = false, protect = false;
+  std::optional<Color> color;  // nullopt = automatic colour
+  bool operator==(const CharFormat&) const = default;
+};
+
+// Text is UTF-8 and never holds a paragraph break. A line break inside a paragraph is
+// U+2028 LINE SEPARATOR; a tab is U+0009.
+struct Run {
+  std::string text;
+  CharFormat format;
+  bool operator==(const Run&) const = default;
+};
+
+struct Paragraph {
+  std::vector<Run> runs;
+  std::string Text() const;
+  bool operator==(const Paragraph&) const = default;
+};
+
+// Always holds at least one paragraph.
+class Document {
+ public:
+  Document();  // one empty paragraph
+
+  std::vector<Paragraph> paragraphs;
+
+  // Paragraphs joined by '\n'.
+  std::string PlainText() const;
+
+  // CR LF, LF and CR each end a paragraph. Empty paragraphs hold no runs.
+  static Document FromPlainText(std::string_view utf8, const CharFormat& format = {});
+
+  // Drops empty runs and merges neighbouring runs of equal format; the text and the format
+  // of every character stay the same. Reading gives documents in this form.
+  void Normalize();
+
+  bool operator==(const Document&) const = default;
+};
+
+}  // namespace richtext

@@ -1,0 +1,497 @@
+#include "richtext/rtf_reader.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "richtext/control_words.h"
+#include "richtext/encoding.h"
+#include "richtext/rtf_tokenizer.h"
+
+namespace richtext {
+namespace {
+
+constexpr int kDefaultCodepage = 1252;
+constexpr int kRtfDefaultSizeHalfPoints = 24;  // 12 pt when a file names no size
+
+enum class Destination : std::uint8_t { kText, kSkip, kFontTable, kColorTable, kUnicodePair };
+
+enum FormatFlag : std::uint8_t {
+  kBoldFlag = 1, kItalicFlag = 2, kUnderlineFlag = 4, kStrikeFlag = 8, kProtectFlag = 16,
+};
+
+// The character format of a group as the file states it (numbers, not yet looked up).
+struct FormatState {
+  int font = -1;  // -1 = the document's default font
+  int size = kRtfDefaultSizeHalfPoints;
+  int color = 0;
+  std::uint8_t flags = 0;
+  bool operator==(const FormatState&) const = default;
+};
+
+struct GroupState {
+  FormatState format;
+  int unicodeSkip = 1;
+  Destination destination = Destination::kText;
+  Destination outsidePair = Destination::kText;  // where a \ud inside \upr goes back to
+  bool ignorable = false;                        // the group began with \*
+};
+
+struct FontInfo {
+  std::string name;
+  int charset = 0;
+  std::optional<int> codepage;
+};
+
+// Joins UTF-16 halves given by \uN into characters; a half without its partner is U+FFFD.
+class SurrogateJoiner {
+ public:
+  template <typename Emit>
+  void Feed(char32_t unit, Emit emit) {
+    const char32_t high = high_;
+    high_ = 0;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (high != 0) emit(encoding::kReplacement);
+      high_ = unit;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      emit(high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : encoding::kReplacement);
+    } else {
+      if (high != 0) emit(encoding::kReplacement);
+      emit(unit);
+    }
+  }
+  bool HasPending() const { return high_ != 0; }
+  // Forgets a waiting high half; true when there was one.
+  bool TakeLoneHigh() {
+    const bool lone = high_ != 0;
+    high_ = 0;
+    return lone;
+  }
+
+ private:
+  char32_t high_ = 0;
+};
+
+char32_t UnicodeParameter(std::int32_t value) {
+  const std::int64_t unit = value < 0 ? std::int64_t{value} + 65536 : value;
+  if (unit < 0 || unit > 0x10FFFF) return encoding::kReplacement;
+  return static_cast<char32_t>(unit);
+}
+
+class DocumentBuilder final : public RtfListener {
+ public:
+  DocumentBuilder() { document_.paragraphs.clear(); document_.paragraphs.emplace_back(); }
+
+  Document Finish() {
+    if (surrogates_.HasPending() && !stack_.empty()) EmitLoneSurrogate();
+    FlushPending();
+    document_.Normalize();
+    return std::move(document_);
+  }
+
+  void OnGroupBegin() override {
+    skipRemaining_ = 0;
+    if (stack_.size() >= kMaxRtfGroupDepth) {
+      ++overflowDepth_;
+      return;
+    }
+    GroupState inner = stack_.empty() ? GroupState{} : stack_.back();
+    inner.ignorable = false;
+    stack_.push_back(inner);
+  }
+
+  bool OnGroupEnd() override {
+    skipRemaining_ = 0;
+    if (overflowDepth_ > 0) {
+      --overflowDepth_;
+      return true;
+    }
+    if (stack_.empty()) return false;
+    if (stack_.back().destination == Destination::kFontTable) CommitFont();
+    if (surrogates_.HasPending()) EmitLoneSurrogate();
+    if (stack_.size() == 1) FlushPending();
+    stack_.pop_back();
+    return !stack_.empty();
+  }
+
+  void OnControlWord(std::string_view name, std::optional<std::int32_t> parameter) override {
+    if (stack_.empty()) return;
+    if (skipRemaining_ > 0) {
+      --skipRemaining_;
+      return;
+    }
+    const ControlWordInfo* word = FindControlWord(name);
+    GroupState& state = stack_.back();
+    const bool ignorable = state.ignorable;
+    state.ignorable = false;
+    if (word == nullptr) {
+      if (ignorable) state.destination = Destination::kSkip;  // a destination we do not know
+      return;
+    }
+    if (word->keyword == Keyword::kIgnorable) {
+      state.ignorable = true;
+      return;
+    }
+    if (ignorable && word->keyword != Keyword::kUnicodeAlternative &&
+        word->keyword != Keyword::kFieldResult && word->keyword != Keyword::kFontTable &&
+        word->keyword != Keyword::kColorTable) {
+      state.destination = Destination::kSkip;
+      return;
+    }
+    switch (state.destination) {
+      case Destination::kText: return TextWord(*word, parameter);
+      case Destination::kFontTable: return FontTableWord(*word, parameter);
+      case Destination::kColorTable: return ColorTableWord(*word, parameter);
+      case Destination::kUnicodePair:
+        if (word->keyword == Keyword::kUnicodeAlternative) state.destination = state.outsidePair;
+        return;
+      case Destination::kSkip: return;
+    }
+  }
+
+  void OnHexByte(std::uint8_t byte) override {
+    if (stack_.empty()) return;
+    if (skipRemaining_ > 0) {
+      --skipRemaining_;
+      return;
+    }
+    const char c = static_cast<char>(byte);
+    switch (stack_.back().destination) {
+      case Destination::kText: return AppendBytes(std::string_view(&c, 1));
+      case Destination::kFontTable: return AddFontNameByte(c);
+      default: return;
+    }
+  }
+
+  void OnText(std::string_view bytes) override {
+    if (stack_.empty()) return;
+    if (skipRemaining_ > 0) {
+      const auto skip = static_cast<std::size_t>(skipRemaining_);
+      const std::size_t skipped = bytes.size() < skip ? bytes.size() : skip;
+      skipRemaining_ -= static_cast<int>(skipped);
+      bytes.remove_prefix(skipped);
+      if (bytes.empty()) return;
+    }
+    switch (stack_.back().destination) {
+      case Destination::kText: return AppendBytes(bytes);
+      case Destination::kFontTable: return FontTableText(bytes);
+      case Destination::kColorTable: return ColorTableText(bytes);
+      default: return;
+    }
+  }
+
+  void OnBinary(std::string_view) override {
+    if (skipRemaining_ > 0) --skipRemaining_;  // counts as one character; never shown
+  }
+
+ private:
+  // --- body text -------------------------------------------------------------------------
+
+  void TextWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+    GroupState& state = stack_.back();
+    FormatState& format = state.format;
+    const bool on = !parameter || *parameter != 0;
+    const auto setFlag = [&](std::uint8_t flag, bool value) {
+      format.flags = static_cast<std::uint8_t>(value ? format.flags | flag : format.flags & ~flag);
+    };
+    switch (word.keyword) {
+      case Keyword::kPlain: format = FormatState{}; break;
+      case Keyword::kBold: setFlag(kBoldFlag, on); break;
+      case Keyword::kItalic: setFlag(kItalicFlag, on); break;
+      case Keyword::kUnderline: setFlag(kUnderlineFlag, on); break;
+      case Keyword::kUnderlineNone: setFlag(kUnderlineFlag, false); break;
+      case Keyword::kStrike: setFlag(kStrikeFlag, on); break;
+      case Keyword::kProtect: setFlag(kProtectFlag, on); break;
+      case Keyword::kFont: format.font = parameter.value_or(0); break;
+      case Keyword::kFontSize: format.size = parameter.value_or(kRtfDefaultSizeHalfPoints); break;
+      case Keyword::kColor: format.color = parameter.value_or(0); break;
+      case Keyword::kUnicodeSkip: state.unicodeSkip = parameter && *parameter > 0 ? *parameter : 0; break;
+      case Keyword::kUnicode:
+        AppendUnicode(UnicodeParameter(parameter.value_or(0)));
+        skipRemaining_ = state.unicodeSkip;
+        break;
+      case Keyword::kSymbol: AppendChar(word.symbol); break;
+      case Keyword::kPar:
+      case Keyword::kParagraphBreak: EndParagraph(); break;
+      case Keyword::kAnsiCodepage: SetCodepage(parameter.value_or(kDefaultCodepage)); break;
+      case Keyword::kAnsi: SetCodepage(1252); break;
+      case Keyword::kMac: SetCodepage(10000); break;
+      case Keyword::kPc: SetCodepage(437); break;
+      case Keyword::kPca: SetCodepage(850); break;
+      case Keyword::kDefaultFont:
+        defaultFont_ = parameter.value_or(0);
+        ++tablesVersion_;
+        break;
+      case Keyword::kFontTable: state.destination = Destination::kFontTable; break;
+      case Keyword::kColorTable: state.destination = Destination::kColorTable; break;
+      case Keyword::kSkippedDestination: state.destination = Destination::kSkip; break;
+      case Keyword::kUnicodePair:
+        state.outsidePair = state.destination;
+        state.destination = Destination::kUnicodePair;
+        break;
+      default: break;
+    }
+  }
+
+  void SetCodepage(int codepage) {
+    documentCodepage_ = codepage;
+    ++tablesVersion_;
+  }
+
+  // Makes the last run of the paragraph the one that takes text of the current format.
+  void PrepareRun() {
+    const FormatState& format = stack_.back().format;
+    if (!(format == resolvedState_) || resolvedVersion_ != tablesVersion_) {
+      FlushPending();
+      Resolve(format);
+    }
+    if (!runChosen_) {
+      auto& runs = document_.paragraphs.back().runs;
+      if (runs.empty() || !(runs.back().format == activeFormat_)) runs.push_back(Run{{}, activeFormat_});
+      runChosen_ = true;
+    }
+  }
+
+  void Resolve(const FormatState& format) {
+    resolvedState_ = format;
+    resolvedVersion_ = tablesVersion_;
+    CharFormat resolved;
+    const FontInfo* font = FindFont(format.font);
+    if (font != nullptr) {
+      resolved.fontName = font->name;
+      resolved.charset = font->charset;
+    }
+    resolved.sizeHalfPoints = format.size;
+    resolved.bold = format.flags & kBoldFlag;
+    resolved.italic = format.flags & kItalicFlag;
+    resolved.underline = format.flags & kUnderlineFlag;
+    resolved.strike = format.flags & kStrikeFlag;
+    resolved.protect = format.flags & kProtectFlag;
+    if (format.color >= 0 && static_cast<std::size_t>(format.color) < colors_.size()) {
+      resolved.color = colors_[format.color];
+    }
+    codepage_ = CodepageOf(font);
+    singleByte_ = encoding::FindSingleByteCodepage(codepage_);
+    if (!(resolved == activeFormat_)) {
+      activeFormat_ = std::move(resolved);
+      runChosen_ = false;
+    }
+  }
+
+  const FontInfo* FindFont(int number) const {
+    auto found = fonts_.find(number < 0 ? defaultFont_ : number);
+    if (found == fonts_.end()) found = fonts_.find(defaultFont_);
+    return found == fonts_.end() ? nullptr : &found->second;
+  }
+
+  int CodepageOf(const FontInfo* font) const {
+    if (font == nullptr) return documentCodepage_;
+    if (font->codepage) return *font->codepage;
+    return encoding::CodepageForCharset(font->charset, documentCodepage_);
+  }
+
+  std::string& RunText() { return document_.paragraphs.back().runs.back().text; }
+
+  void AppendBytes(std::string_view bytes) {
+    if (surrogates_.HasPending()) EmitLoneSurrogate();
+    PrepareRun();
+    if (singleByte_ == nullptr) {
+      pendingBytes_ += bytes;  // multi-byte code pages are decoded a stretch at a time
+      return;
+    }
+    std::string& text = RunText();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      std::size_t ascii = i;
+      while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+      text.append(bytes.data() + i, ascii - i);
+      if (ascii == bytes.size()) break;
+      encoding::AppendUtf8(text, singleByte_->Decode(static_cast<std::uint8_t>(bytes[ascii])));
+      i = ascii + 1;
+    }
+  }
+
+  void AppendUnicode(char32_t unit) {
+    surrogates_.Feed(unit, [this](char32_t c) { AppendCharNow(c); });
+  }
+
+  void AppendChar(char32_t c) {
+    if (surrogates_.HasPending()) EmitLoneSurrogate();
+    AppendCharNow(c);
+  }
+
+  void AppendCharNow(char32_t c) {
+    PrepareRun();
+    FlushPending();
+    encoding::AppendUtf8(RunText(), c);
+  }
+
+  void EmitLoneSurrogate() {
+    surrogates_.TakeLoneHigh();
+    AppendCharNow(encoding::kReplacement);
+  }
+
+  // Pending bytes belong to the last run, chosen when they arrived.
+  void FlushPending() {
+    if (pendingBytes_.empty()) return;
+    decoder_.Decode(codepage_, pendingBytes_, RunText());
+    pendingBytes_.clear();
+  }
+
+  void EndParagraph() {
+    if (surrogates_.HasPending()) EmitLoneSurrogate();
+    FlushPending();
+    document_.paragraphs.emplace_back();
+    runChosen_ = false;
+  }
+
+  // --- font table ------------------------------------------------------------------------
+
+  void FontTableWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+    switch (word.keyword) {
+      case Keyword::kFont:
+        CommitFont();
+        fontNumber_ = parameter.value_or(0);
+        break;
+      case Keyword::kFontCharset:
+        pendingFont_.charset = parameter.value_or(0);
+        break;
+      case Keyword::kFontCodepage:
+        if (parameter) pendingFont_.codepage = *parameter;
+        break;
+      case Keyword::kUnicode:
+        DecodeFontNameBytes();
+        fontSurrogates_.Feed(UnicodeParameter(parameter.value_or(0)),
+                             [this](char32_t c) { AddFontNameChar(c); });
+        skipRemaining_ = stack_.back().unicodeSkip;
+        break;
+      case Keyword::kUnicodeSkip:
+        stack_.back().unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
+        break;
+      case Keyword::kSkippedDestination:
+        stack_.back().destination = Destination::kSkip;
+        break;
+      case Keyword::kUnicodePair:
+        stack_.back().outsidePair = Destination::kFontTable;
+        stack_.back().destination = Destination::kUnicodePair;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void FontTableText(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == ';') {
+        CommitFont();
+      } else {
+        AddFontNameByte(c);
+      }
+    }
+  }
+
+  void AddFontNameByte(char c) {
+    if (!fontNumber_) return;
+    if (fontSurrogates_.TakeLoneHigh()) AddFontNameChar(encoding::kReplacement);
+    if (fontNameBytes_.size() < kMaxFontNameBytes) fontNameBytes_ += c;
+  }
+
+  void AddFontNameChar(char32_t c) {
+    if (!fontNumber_) return;
+    std::string utf8;
+    encoding::AppendUtf8(utf8, c);
+    if (pendingFont_.name.size() + utf8.size() <= kMaxFontNameBytes) pendingFont_.name += utf8;
+  }
+
+  void DecodeFontNameBytes() {
+    if (fontNameBytes_.empty()) return;
+    const int codepage = pendingFont_.codepage.value_or(
+        encoding::CodepageForCharset(pendingFont_.charset, documentCodepage_));
+    std::string utf8;
+    decoder_.Decode(codepage, fontNameBytes_, utf8);
+    fontNameBytes_.clear();
+    std::size_t keep = 0;  // cut at a character boundary
+    for (std::size_t pos = 0; pos < utf8.size();) {
+      encoding::NextCodePoint(utf8, pos);
+      if (pendingFont_.name.size() + pos > kMaxFontNameBytes) break;
+      keep = pos;
+    }
+    pendingFont_.name.append(utf8, 0, keep);
+  }
+
+  void CommitFont() {
+    if (!fontNumber_) return;
+    DecodeFontNameBytes();
+    if (fontSurrogates_.TakeLoneHigh()) AddFontNameChar(encoding::kReplacement);
+    fonts_[*fontNumber_] = std::move(pendingFont_);
+    pendingFont_ = FontInfo{};
+    fontNumber_.reset();
+    ++tablesVersion_;
+  }
+
+  // --- colour table ----------------------------------------------------------------------
+
+  void ColorTableWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+    const int value = parameter.value_or(0);
+    const auto component = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    switch (word.keyword) {
+      case Keyword::kRed: pendingColor_.r = component; break;
+      case Keyword::kGreen: pendingColor_.g = component; break;
+      case Keyword::kBlue: pendingColor_.b = component; break;
+      default: return;
+    }
+    colorGiven_ = true;
+  }
+
+  void ColorTableText(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c != ';') continue;
+      colors_.push_back(colorGiven_ ? std::optional<Color>(pendingColor_) : std::nullopt);
+      pendingColor_ = Color{};
+      colorGiven_ = false;
+      ++tablesVersion_;
+    }
+  }
+
+  Document document_;
+  std::vector<GroupState> stack_;
+  std::size_t overflowDepth_ = 0;
+  int skipRemaining_ = 0;
+
+  int documentCodepage_ = kDefaultCodepage;
+  int defaultFont_ = 0;
+  std::map<int, FontInfo> fonts_;
+  std::vector<std::optional<Color>> colors_;
+  unsigned tablesVersion_ = 0;
+
+  std::optional<int> fontNumber_;  // the font table entry being read
+  FontInfo pendingFont_;
+  std::string fontNameBytes_;
+  SurrogateJoiner fontSurrogates_;
+  Color pendingColor_;
+  bool colorGiven_ = false;
+
+  FormatState resolvedState_;
+  unsigned resolvedVersion_ = ~0u;
+  CharFormat activeFormat_;
+  bool runChosen_ = false;
+  int codepage_ = kDefaultCodepage;
+  const encoding::SingleByteCodepage* singleByte_ = nullptr;
+  std::string pendingBytes_;
+  SurrogateJoiner surrogates_;
+  encoding::Decoder decoder_;
+};
+
+}  // namespace
+
+bool LooksLikeRtf(std::string_view bytes) { return bytes.starts_with("{\\rtf"); }
+
+Document ReadRtf(std::string_view bytes) {
+  if (!LooksLikeRtf(bytes)) throw NotRtf("the content does not begin with {\\rtf");
+  DocumentBuilder builder;
+  RtfTokenizer(bytes).Run(builder);
+  return builder.Finish();
+}
+
+}  // namespace richtext

@@ -1,0 +1,30 @@
+// Reading RTF into a document.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+
+#include "richtext/document.h"
+
+namespace richtext {
+
+// The content does not begin with "{\rtf", so it is not RTF and is read as plain text instead.
+struct NotRtf : std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+// True when `bytes` begin with "{\rtf".
+bool LooksLikeRtf(std::string_view bytes);
+
+// Reads RTF as far as it goes: unbalanced or truncated groups end the text where the input
+// ends, text after the outermost group is ignored, groups nested deeper than
+// kMaxRtfGroupDepth take the formats of the deepest group kept. Throws NotRtf unless the
+// bytes begin with "{\rtf"; any other input gives a document.
+Document ReadRtf(std::string_view bytes);
+
+inline constexpr std::size_t kMaxRtfGroupDepth = 256;
+// Font names are cut to this many bytes of UTF-8.
+inline constexpr std::size_t kMaxFontNameBytes = 255;
+
+}  // namespace richtext

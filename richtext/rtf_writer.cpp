@@ -1,0 +1,260 @@
+#include "richtext/rtf_writer.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "richtext/control_words.h"
+#include "richtext/encoding.h"
+
+namespace richtext {
+namespace {
+
+constexpr int kDocumentCodepage = 1252;
+
+// The on/off character formats, each with the words that turn it on and off.
+struct ToggleFormat {
+  bool CharFormat::*member;
+  Keyword on;
+  Keyword off;  // kUnknown: the "on" word with parameter 0
+};
+constexpr ToggleFormat kToggleFormats[] = {
+    {&CharFormat::bold, Keyword::kBold, Keyword::kUnknown},
+    {&CharFormat::italic, Keyword::kItalic, Keyword::kUnknown},
+    {&CharFormat::underline, Keyword::kUnderline, Keyword::kUnderlineNone},
+    {&CharFormat::strike, Keyword::kStrike, Keyword::kUnknown},
+    {&CharFormat::protect, Keyword::kProtect, Keyword::kUnknown},
+};
+
+char HexDigit(int value) { return "0123456789abcdef"[value & 0xF]; }
+
+class RtfWriter {
+ public:
+  explicit RtfWriter(const Document& document) : document_(document) {}
+
+  std::string Write() {
+    CollectTables();
+    out_.reserve(EstimateSize());
+    out_ += '{';
+    Word(Keyword::kRtf, 1);
+    Word(Keyword::kAnsi);
+    Word(Keyword::kAnsiCodepage, kDocumentCodepage);
+    Word(Keyword::kDefaultFont, 0);
+    Word(Keyword::kUnicodeSkip, 1);
+    WriteFontTable();
+    WriteColorTable();
+    out_ += '\n';
+    pendingDelimiter_ = false;
+    Word(Keyword::kParagraphDefaults);
+    Word(Keyword::kPlain);
+    for (std::size_t i = 0; i < document_.paragraphs.size(); ++i) {
+      if (i > 0) {
+        Word(Keyword::kPar);
+        out_ += '\n';  // ends the word as well as a space would
+        pendingDelimiter_ = false;
+      }
+      for (const Run& run : document_.paragraphs[i].runs) {
+        if (run.text.empty()) continue;
+        WriteFormatChange(run.format);
+        WriteText(run.text, run.format.charset);
+      }
+    }
+    out_ += "}\n";
+    return std::move(out_);
+  }
+
+ private:
+  using FontKey = std::pair<std::string, int>;  // name and character set
+
+  void CollectTables() {
+    const auto addFont = [&](const CharFormat& format) {
+      FontKey key{format.fontName, format.charset};
+      if (fontIndex_.emplace(key, static_cast<int>(fonts_.size())).second) fonts_.push_back(key);
+    };
+    addFont(CharFormat{});  // \deff0 and text of no run
+    for (const Paragraph& paragraph : document_.paragraphs) {
+      for (const Run& run : paragraph.runs) {
+        if (run.text.empty()) continue;
+        addFont(run.format);
+        if (run.format.color && colorIndex_.emplace(Pack(*run.format.color), colors_.size() + 1).second) {
+          colors_.push_back(*run.format.color);
+        }
+      }
+    }
+  }
+
+  std::size_t EstimateSize() const {
+    std::size_t size = 256;
+    for (const Paragraph& paragraph : document_.paragraphs) {
+      size += 6;
+      for (const Run& run : paragraph.runs) size += run.text.size() + run.text.size() / 4 + 16;
+    }
+    return size;
+  }
+
+  // 1-based number in the colour table; 0 is automatic.
+  int ColorNumber(const Color& color) const {
+    const auto found = colorIndex_.find(Pack(color));
+    return found == colorIndex_.end() ? 0 : static_cast<int>(found->second);
+  }
+
+  static std::uint32_t Pack(const Color& color) {
+    return static_cast<std::uint32_t>(color.r) << 16 | static_cast<std::uint32_t>(color.g) << 8 | color.b;
+  }
+
+  void Word(Keyword keyword) {
+    out_ += '\\';
+    out_ += Spelling(keyword);
+    pendingDelimiter_ = true;
+  }
+
+  void Word(Keyword keyword, long long parameter) {
+    Word(keyword);
+    out_ += std::to_string(parameter);
+  }
+
+  // A space ends the last control word when text follows it.
+  void EndWords() {
+    if (pendingDelimiter_) out_ += ' ';
+    pendingDelimiter_ = false;
+  }
+
+  void WriteFontTable() {
+    out_ += '{';
+    Word(Keyword::kFontTable);
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+      out_ += '{';
+      Word(Keyword::kFont, static_cast<long long>(i));
+      Word(Keyword::kFontFamily);
+      Word(Keyword::kFontCharset, fonts_[i].second);
+      EndWords();
+      WriteText(fonts_[i].first, fonts_[i].second, /*inFontTable=*/true);
+      out_ += ";}";
+      pendingDelimiter_ = false;
+    }
+    out_ += '}';
+    pendingDelimiter_ = false;
+  }
+
+  void WriteColorTable() {
+    if (colors_.empty()) return;
+    out_ += '{';
+    Word(Keyword::kColorTable);
+    out_ += ';';
+    pendingDelimiter_ = false;
+    for (const Color& color : colors_) {
+      Word(Keyword::kRed, color.r);
+      Word(Keyword::kGreen, color.g);
+      Word(Keyword::kBlue, color.b);
+      out_ += ';';
+      pendingDelimiter_ = false;
+    }
+    out_ += '}';
+  }
+
+  void WriteFormatChange(const CharFormat& format) {
+    if (current_ && *current_ == format) return;
+    const CharFormat before = current_.value_or(DefaultReadFormat());
+    if (format.fontName != before.fontName || format.charset != before.charset || !current_) {
+      Word(Keyword::kFont, fontIndex_.at(FontKey{format.fontName, format.charset}));
+    }
+    if (format.sizeHalfPoints != before.sizeHalfPoints || !current_) {
+      Word(Keyword::kFontSize, format.sizeHalfPoints);
+    }
+    for (const ToggleFormat& toggle : kToggleFormats) {
+      if (format.*toggle.member == before.*toggle.member) continue;
+      if (format.*toggle.member) {
+        Word(toggle.on);
+      } else if (toggle.off != Keyword::kUnknown) {
+        Word(toggle.off);
+      } else {
+        Word(toggle.on, 0);
+      }
+    }
+    if (format.color != before.color) Word(Keyword::kColor, format.color ? ColorNumber(*format.color) : 0);
+    current_ = format;
+  }
+
+  // What \plain leaves in force, which the first run is written against.
+  static CharFormat DefaultReadFormat() { return CharFormat{}; }
+
+  void WriteText(std::string_view text, int charset, bool inFontTable = false) {
+    const int codepage = encoding::CodepageForCharset(charset, kDocumentCodepage);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const unsigned char byte = static_cast<unsigned char>(text[pos]);
+      if (byte >= 0x20 && byte < 0x7F) {
+        if (byte == '\\' || byte == '{' || byte == '}') {
+          EndWords();
+          out_ += '\\';
+          out_ += static_cast<char>(byte);
+        } else if (byte == ';' && inFontTable) {
+          WriteHex(byte);  // a literal ';' would end the font's name
+        } else {
+          EndWords();
+          out_ += static_cast<char>(byte);
+        }
+        ++pos;
+        continue;
+      }
+      const char32_t c = encoding::NextCodePoint(text, pos);
+      if (const std::string_view word = SymbolWordFor(c); !word.empty() && !inFontTable) {
+        out_ += '\\';
+        out_ += word;
+        pendingDelimiter_ = true;
+        continue;
+      }
+      if (c >= 0x80) {
+        encoded_.clear();
+        if (encoder_.Encode(codepage, c, encoded_)) {
+          for (const char b : encoded_) WriteHex(static_cast<unsigned char>(b));
+          continue;
+        }
+      }
+      WriteUnicode(c);
+    }
+  }
+
+  void WriteHex(unsigned char byte) {
+    out_ += "\\'";
+    out_ += HexDigit(byte >> 4);
+    out_ += HexDigit(byte);
+    pendingDelimiter_ = false;
+  }
+
+  // \uN takes a signed 16-bit number; characters beyond it go as a UTF-16 pair. The '?' is
+  // the one-character fallback that \uc1 tells readers to skip.
+  void WriteUnicode(char32_t c) {
+    if (c >= 0x10000) {
+      const char32_t offset = c - 0x10000;
+      WriteUnicodeUnit(0xD800 + (offset >> 10));
+      WriteUnicodeUnit(0xDC00 + (offset & 0x3FF));
+      return;
+    }
+    WriteUnicodeUnit(c);
+  }
+
+  void WriteUnicodeUnit(char32_t unit) {
+    const long long value = unit > 0x7FFF ? static_cast<long long>(unit) - 0x10000 : unit;
+    Word(Keyword::kUnicode, value);
+    out_ += '?';
+    pendingDelimiter_ = false;
+  }
+
+  const Document& document_;
+  std::vector<FontKey> fonts_;
+  std::map<FontKey, int> fontIndex_;
+  std::vector<Color> colors_;
+  std::map<std::uint32_t, std::size_t> colorIndex_;
+  std::optional<CharFormat> current_;
+  encoding::Encoder encoder_;
+  std::string encoded_;
+  std::string out_;
+  bool pendingDelimiter_ = false;
+};
+
+}  // namespace
+
+std::string WriteRtf(const Document& document) { return RtfWriter(document).Write(); }
+
+}  // namespace richtext

@@ -1,0 +1,146 @@
+#include "richtext/url_detection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "richtext/encoding.h"
+
+namespace richtext {
+namespace {
+
+struct Scheme {
+  std::string_view name;  // without the ':'
+  bool needsSlashes;      // "name://" rather than "name:"
+};
+
+constexpr Scheme kSchemes[] = {
+    {"http", true},    {"https", true},   {"ftp", true},     {"ftps", true},    {"sftp", true},
+    {"file", true},    {"gopher", true},  {"telnet", true},  {"wais", true},    {"prospero", true},
+    {"nntp", true},    {"irc", true},     {"ircs", true},    {"ssh", true},     {"git", true},
+    {"svn", true},     {"ws", true},      {"wss", true},     {"rtsp", true},    {"webcal", true},
+    {"feed", true},    {"mailto", false}, {"news", false},   {"tel", false},    {"callto", false},
+    {"sip", false},    {"sips", false},   {"xmpp", false},   {"magnet", false},
+};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
+  if (text.size() - at < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (Lower(text[at + i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Length of the address prefix at `at` ("https://", "mailto:", "www."), or 0.
+std::size_t PrefixAt(std::string_view text, std::size_t at) {
+  if (StartsWithNoCase(text, at, "www.")) return 4;
+  for (const Scheme& scheme : kSchemes) {
+    if (!StartsWithNoCase(text, at, scheme.name)) continue;
+    const std::string_view rest = text.substr(at + scheme.name.size());
+    if (scheme.needsSlashes ? rest.starts_with("://") : rest.starts_with(":")) {
+      return scheme.name.size() + (scheme.needsSlashes ? 3 : 1);
+    }
+  }
+  return 0;
+}
+
+bool IsWordStart(std::string_view text, std::size_t at) {
+  if (at == 0) return true;
+  const char before = text[at - 1];
+  return !IsAsciiAlnum(before) && before != '.' && before != '-' && before != '+' && before != '_';
+}
+
+// Characters no link holds: white space, control characters, quotes, angle brackets.
+bool EndsLink(char32_t c) {
+  if (c <= 0x20 || c == 0x7F) return true;
+  switch (c) {
+    case '"': case '<': case '>':
+    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0xFEFF:
+    case 0x00AB: case 0x00BB: case 0x2018: case 0x2019: case 0x201A: case 0x201C: case 0x201D:
+    case 0x201E: case 0x2039: case 0x203A: case 0x300C: case 0x300D: case 0x300E: case 0x300F:
+    case 0xFF08: case 0xFF09:
+      return true;
+    default:
+      return (c >= 0x80 && c <= 0x9F) || (c >= 0x2000 && c <= 0x200B);
+  }
+}
+
+std::size_t ScanToEnd(std::string_view text, std::size_t from) {
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    const std::size_t here = pos;
+    if (EndsLink(encoding::NextCodePoint(text, pos))) return here;
+  }
+  return pos;
+}
+
+// Leaves out trailing punctuation and closing brackets whose opening one is not in the link.
+std::size_t TrimEnd(std::string_view text, std::size_t begin, std::size_t end) {
+  constexpr std::string_view kOpen = "([{", kClose = ")]}";
+  std::array<long, 3> balance{};  // closing minus opening, per kind
+  for (std::size_t i = begin; i < end; ++i) {
+    if (const auto open = kOpen.find(text[i]); open != std::string_view::npos) --balance[open];
+    if (const auto close = kClose.find(text[i]); close != std::string_view::npos) ++balance[close];
+  }
+  while (end > begin) {
+    const char last = text[end - 1];
+    if (std::string_view(".,;:!?'").find(last) != std::string_view::npos) {
+      --end;
+      continue;
+    }
+    const auto close = kClose.find(last);
+    if (close == std::string_view::npos || balance[close] <= 0) break;
+    --balance[close];
+    --end;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::vector<UrlSpan> FindUrls(std::string_view text) {
+  std::vector<UrlSpan> spans;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t prefix = IsWordStart(text, pos) ? PrefixAt(text, pos) : 0;
+    if (prefix == 0) {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = TrimEnd(text, pos, ScanToEnd(text, pos + prefix));
+    if (end > pos + prefix) {
+      spans.push_back({pos, end});
+      pos = end;
+    } else {
+      pos += prefix;
+    }
+  }
+  return spans;
+}
+
+DocumentLinks::DocumentLinks(const Document& document) {
+  links_.reserve(document.paragraphs.size());
+  for (const Paragraph& paragraph : document.paragraphs) links_.push_back(FindUrls(paragraph.Text()));
+}
+
+void DocumentLinks::Update(const Document& document, std::size_t first, std::size_t removed,
+                           std::size_t inserted) {
+  first = std::min(first, links_.size());
+  removed = std::min(removed, links_.size() - first);
+  inserted = std::min(inserted, document.paragraphs.size() - std::min(first, document.paragraphs.size()));
+  std::vector<std::vector<UrlSpan>> fresh;
+  fresh.reserve(inserted);
+  for (std::size_t i = first; i < first + inserted; ++i) fresh.push_back(FindUrls(document.paragraphs[i].Text()));
+  const auto at = links_.begin() + static_cast<std::ptrdiff_t>(first);
+  links_.erase(at, at + static_cast<std::ptrdiff_t>(removed));
+  links_.insert(links_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+}
+
+}  // namespace richtext
