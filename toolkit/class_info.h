@@ -19,7 +19,7 @@ class TComponent;
 
 // Resource: a string naming a resource of the form; ResourceList: a list of such names;
 // Set: a list of the enumeration's names.
-enum class ValueKind { String, Integer, Boolean, Enum, Set, Color, Reference, Resource, ResourceList };
+enum class ValueKind { Text, Integer, Boolean, Enum, Set, Color, Reference, Resource, ResourceList };
 
 // Looks up named components and resources while a layout is applied.
 class LayoutContext {
@@ -65,7 +65,7 @@ const ClassInfo& ControlClass();
 // Helpers that turn a setter or an event member into a table entry.
 template <class C>
 PropertyInfo StringProperty(std::string_view name, void (C::*set)(const String&)) {
-  return {name, ValueKind::String, {},
+  return {name, ValueKind::Text, {},
           [set](TComponent& c, const LayoutValue& v, const LayoutContext&) {
             (static_cast<C&>(c).*set)(v.text);
           }};

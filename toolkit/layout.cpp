@@ -66,7 +66,7 @@ class LineParser {
     char c = text_[pos_];
     LayoutValue value;
     if (c == '"') {
-      value.kind = LayoutValue::Kind::String;
+      value.kind = LayoutValue::Kind::Quoted;
       value.text = QuotedString();
     } else if (c == '[') {
       value.kind = LayoutValue::Kind::List;
@@ -265,8 +265,8 @@ class Checker {
       Fail(property.line, property.name, "the property wants " + String(wanted) + ":");
     };
     switch (info.kind) {
-      case ValueKind::String:
-        if (v.kind != K::String) wrong("a string");
+      case ValueKind::Text:
+        if (v.kind != K::Quoted) wrong("a string");
         break;
       case ValueKind::Integer:
         if (v.kind != K::Integer) wrong("a number");
@@ -299,7 +299,7 @@ class Checker {
         }
         break;
       case ValueKind::Resource:
-        if (v.kind != K::String) wrong("a resource's name");
+        if (v.kind != K::Quoted) wrong("a resource's name");
         if (form_.FindResource(v.text).empty()) Fail(property.line, v.text, "unknown resource");
         break;
       case ValueKind::ResourceList:

@@ -26,9 +26,9 @@ namespace toolkit {
 class TForm;
 
 struct LayoutValue {
-  enum class Kind { String, Integer, Identifier, List };
+  enum class Kind { Quoted, Integer, Identifier, List };
   Kind kind = Kind::Identifier;
-  String text;                 // String and Identifier
+  String text;                 // Quoted and Identifier
   std::int64_t number = 0;     // Integer
   std::vector<String> items;   // List of strings or identifiers
 };

@@ -139,8 +139,9 @@ GdkPixbuf* PixbufFromSvg(std::string_view svg, int width, int height) {
 }
 
 int ScreenScale() {
-  GdkScreen* screen = gdk_screen_get_default();
-  return screen ? std::max(1, gdk_screen_get_monitor_scale_factor(screen, 0)) : 1;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+  return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
 }  // namespace gtk
