@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit, integration and end-to-end
+# (the latter two inside private virtual desktops that the tests start and end themselves),
+# then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake --preset ci
+cmake --build --preset ci -j "$jobs"
+ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 900
+
+cmake --preset ci-sanitize
+cmake --build --preset ci-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/ci-sanitize --output-on-failure -j "$jobs" -L unit
