@@ -9,3 +9,12 @@ from .program import (FAVOURITES_FILE, MAIN_CAPTION, Program, built_executable, 
                       stop_all_programs)
 from .users import install_copy_for, run_as, unprivileged_user
 from .waiting import WaitTimeout, run_tool, wait_for
+
+__all__ = [
+    "accessibility", "dialogs", "interact", "xwindows",
+    "artifacts_root", "save_failure_artifacts", "screenshot", "E2ECase",
+    "START_PAGE_PATH", "START_PAGE_PORT", "PageServer", "html_page",
+    "FAVOURITES_FILE", "MAIN_CAPTION", "Program", "built_executable", "install_copy",
+    "stop_all_programs", "install_copy_for", "run_as", "unprivileged_user",
+    "WaitTimeout", "run_tool", "wait_for",
+]

@@ -45,17 +45,20 @@ def _attempt(what, action):
 
 
 def save_failure_artifacts(folder, programs):
-    """Saves the screen and, for each running program, its windows, its accessible tree
-    and the files of its folder other than the executable."""
+    """Saves the screen and, for each program, the files of its folder other than the
+    executable, and while it runs, its windows and its accessible tree."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     _attempt("a screenshot", lambda: screenshot(folder / "screen.png"))
     for index, program in enumerate(programs, start=1):
         prefix = folder / f"program-{index}"
-        _attempt("the window list", lambda: (prefix.with_suffix(".windows.txt")
-                                               .write_text(_describe_windows(program))))
-        _attempt("the accessible tree", lambda: (prefix.with_suffix(".tree.txt").write_text(
-            accessibility.dump(program.application(timeout=2)))))
+        if not program.is_running():
+            (folder / f"program-{index}.exit-status.txt").write_text(f"{program.returncode()}\n")
+        else:
+            _attempt("the window list", lambda: (prefix.with_suffix(".windows.txt")
+                                                   .write_text(_describe_windows(program))))
+            _attempt("the accessible tree", lambda: (prefix.with_suffix(".tree.txt").write_text(
+                accessibility.dump(program.application(timeout=2)))))
 
         def copy_folder():
             target = Path(f"{prefix}-folder")

@@ -35,8 +35,7 @@ class E2ECase(unittest.TestCase):
         self._failed = self._result is None or _problem_count(self._result) > \
             self._problems_before
         if self._failed:
-            artifacts.save_failure_artifacts(
-                self.artifacts, [program for program in self._programs if program.is_running()])
+            artifacts.save_failure_artifacts(self.artifacts, self._programs)
 
     def _drop_artifacts_unless_failed(self):
         if not self._failed:

@@ -22,8 +22,8 @@ def built_executable():
     """The executable under test: TAMLO_EXE, else the first command-line argument."""
     path = os.environ.get("TAMLO_EXE") or (sys.argv[1] if len(sys.argv) > 1 else "")
     if not path or not os.path.isfile(path):
-        raise RuntimeError("set TAMLO_EXE to the built TamloWebBrowser executable "
-                           f"(got {path!r})")
+        raise RuntimeError(f"no executable to test at {path!r}: build the TamloWebBrowser "
+                           "target, and set TAMLO_EXE to it when running a case by hand")
     return Path(path).resolve()
 
 
@@ -136,7 +136,7 @@ class Program:
         return self._process is not None and self._process.poll() is None
 
     def returncode(self):
-        return self._process.poll()
+        return self._process.poll() if self._process else None
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT_S):
         """Waits for the program to end and returns its exit status."""
