@@ -1,0 +1,66 @@
+// The files of tests/fixtures/rtf: pass/ holds files that must read, each NAME.rtf beside
+// NAME.txt with the text it gives (paragraphs joined by '\n'); fail/ holds hostile files that
+// must give a document without crashing. Each file is named after the fault it catches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+
+namespace richtext {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+  return bytes;
+}
+
+std::vector<fs::path> RtfFiles(const char* folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(TAMLO_RTF_FIXTURES) / folder)) {
+    if (entry.path().extension() == ".rtf") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Whatever was read, writing it and reading it again gives it back.
+void ExpectRoundTrip(const Document& document, const fs::path& file) {
+  EXPECT_EQ(ReadRtf(WriteRtf(document)), document) << file.filename();
+}
+
+TEST(RtfFixtures, PassFilesGiveTheirText) {
+  const std::vector<fs::path> files = RtfFiles("pass");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    fs::path expected = file;
+    expected.replace_extension(".txt");
+    const Document document = ReadRtf(ReadFile(file));
+    EXPECT_EQ(document.PlainText(), ReadFile(expected)) << file.filename();
+    ExpectRoundTrip(document, file);
+  }
+}
+
+TEST(RtfFixtures, FailFilesGiveADocument) {
+  const std::vector<fs::path> files = RtfFiles("fail");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    const Document document = ReadRtf(ReadFile(file));
+    EXPECT_FALSE(document.paragraphs.empty()) << file.filename();
+    ExpectRoundTrip(document, file);
+  }
+}
+
+}  // namespace
+}  // namespace richtext
