@@ -134,12 +134,26 @@ def read_kib(path, key):
 
 
 def memory_of(pids):
-    """Sum of PSS and sum of RSS of the given processes, in bytes."""
-    pss = rss = 0
-    for pid in pids:
-        pss += (read_kib(f"/proc/{pid}/smaps_rollup", "Pss:") or 0) * KIB
-        rss += (read_kib(f"/proc/{pid}/status", "VmRSS:") or 0) * KIB
-    return pss, rss
+    """PSS and RSS of each of the given processes, in bytes, by pid."""
+    return {pid: ((read_kib(f"/proc/{pid}/smaps_rollup", "Pss:") or 0) * KIB,
+                  (read_kib(f"/proc/{pid}/status", "VmRSS:") or 0) * KIB) for pid in pids}
+
+
+def command_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return "?"
+
+
+def pss_by_name(memory):
+    """PSS summed by command name, largest first, for the breakdown of a peak."""
+    names = {}
+    for pid, (pss, _) in memory.items():
+        name = command_name(pid)
+        names[name] = names.get(name, 0) + pss
+    return sorted(names.items(), key=lambda item: -item[1])
 
 
 def alive(pid):
@@ -187,6 +201,7 @@ class Side:
     times_s: list = field(default_factory=list)
     peak_pss: list = field(default_factory=list)
     peak_rss: list = field(default_factory=list)
+    breakdowns: list = field(default_factory=list)
     failures: int = 0
 
 
@@ -196,6 +211,7 @@ class RunResult:
     peak_pss: int = 0
     peak_rss: int = 0
     processes: int = 0
+    breakdown: list = field(default_factory=list)  # (command name, PSS) at the PSS peak
     note: str = ""
 
 
@@ -213,8 +229,12 @@ def run_once(side, clock, env, log, args):
         while True:
             pids = tree_of(process.pid)
             seen.update(pids)
-            pss, rss = memory_of(pids)
-            result.peak_pss = max(result.peak_pss, pss)
+            memory = memory_of(pids)
+            pss = sum(pss for pss, _ in memory.values())
+            rss = sum(rss for _, rss in memory.values())
+            if pss > result.peak_pss:
+                result.peak_pss = pss
+                result.breakdown = pss_by_name(memory)
             result.peak_rss = max(result.peak_rss, rss)
             result.processes = max(result.processes, len(pids))
             now = time.monotonic()
@@ -304,6 +324,8 @@ def parse_args(argv):
                         help="seconds a process gets to end after SIGTERM")
     parser.add_argument("--target", type=float, default=1.05,
                         help="ratio the browser should stay within")
+    parser.add_argument("--breakdown", action="store_true",
+                        help="print each run's PSS at its peak by command name (MiB)")
     parser.add_argument("--json", help="also write the runs and medians to this file")
     parser.add_argument("--log", help="append the programs' output to this file "
                         "(default: a file in the temporary folder, shown on failure)")
@@ -362,12 +384,17 @@ def main(argv):
                     side.times_s.append(result.onload_s)
                     side.peak_pss.append(result.peak_pss)
                     side.peak_rss.append(result.peak_rss)
+                    side.breakdowns.append(result.breakdown)
+                if args.breakdown:
+                    print("      " + ", ".join(f"{name} {pss / MIB:.1f}"
+                                               for name, pss in result.breakdown))
         summary = report((bare, program), args, sys.stdout)
         if args.json:
             with open(args.json, "w") as out:
                 json.dump({"medians": summary,
                            "runs": {s.name: {"times_s": s.times_s, "peak_pss": s.peak_pss,
-                                             "peak_rss": s.peak_rss} for s in (bare, program)}},
+                                             "peak_rss": s.peak_rss, "pss_at_peak_by_name": s.breakdowns}
+                                    for s in (bare, program)}},
                           out, indent=2)
         if failed and not args.log:
             with open(log_path) as log:
