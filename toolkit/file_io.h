@@ -1,0 +1,38 @@
+// Reading a whole file, and replacing a file's content so that a failure half-way leaves the
+// old content whole. Every failure throws EFileError, whose message names the file and the
+// system's reason, as the error box shows it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "toolkit/object.h"
+
+namespace toolkit {
+
+class EFileError : public std::runtime_error {
+ public:
+  // `action` is the verb of the message: Cannot <action> file "<path>". <reason>
+  EFileError(std::string_view action, const String& path, int errorNumber);
+  const String& Path() const { return path_; }
+  int ErrorNumber() const { return errorNumber_; }
+
+ private:
+  String path_;
+  int errorNumber_;
+};
+
+// The file's whole content.
+std::string ReadWholeFile(const String& path);
+
+// Replaces the file's content by `bytes`. The new content goes to a temporary file in the
+// same directory, is flushed to disk and renamed over the file, so a crash or a failed write
+// leaves the previous content whole. A symbolic link is written through to its target, and
+// an existing file keeps its permissions (and its owner where the process may keep it). A
+// file the process may not write is refused even where its directory would allow the
+// rename. Where the directory allows no new file but the file itself is writable, the file
+// is overwritten in place.
+void ReplaceFileContent(const String& path, std::string_view bytes);
+
+}  // namespace toolkit
