@@ -1,28 +1,33 @@
-// The web-browser control. (Being written: public face fixed, behaviour to come.)
+// The web-browser control: a pane that shows web pages through a browser engine. It keeps
+// the pane's contract itself (see BrowserPane); the engine only carries out primitives.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "toolkit/control.h"
 #include "toolkit/events.h"
+#include "toolkit/web_engine.h"
 
 namespace toolkit {
 
 struct ClassInfo;
 
-inline constexpr std::int32_t CSC_UPDATECOMMANDS = -1;
-inline constexpr std::int32_t CSC_NAVIGATEFORWARD = 1;
-inline constexpr std::int32_t CSC_NAVIGATEBACK = 2;
-
 class TWebBrowser : public TControl {
  public:
   static constexpr std::string_view kClassName = "TWebBrowser";
+  // Over the WebKitGTK engine, created by the first Navigate.
   TWebBrowser();
+  // Over any engine; the engine draws nothing into the pane unless it was made for it.
+  explicit TWebBrowser(std::unique_ptr<WebEngine> engine);
 
   TTitleChangeEvent OnTitleChange;
+  // With this engine only on history changes: CSC_NAVIGATEBACK, then CSC_NAVIGATEFORWARD.
   TCommandStateChangeEvent OnCommandStateChange;
 
+  // All return at once; loading goes on in the background. Navigate takes absolute
+  // addresses only (IsAbsoluteAddress) and drops other text without a message.
   void Navigate(const String& url);
   void GoBack();
   void GoForward();
@@ -31,6 +36,10 @@ class TWebBrowser : public TControl {
   bool Busy() const;
   String LocationName() const;
   String LocationURL() const;
+
+ private:
+  void Connect();
+  std::unique_ptr<BrowserPane> pane_;
 };
 
 const ClassInfo& WebBrowserClassInfo();

@@ -1,0 +1,61 @@
+// An engine whose every report is decided by the test: when creation ends or fails, what the
+// history allows, which titles and loading changes arrive. It logs the primitives it was
+// asked to carry out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolkit/web_engine.h"
+
+namespace tamlo::test {
+
+class ScriptedEngine final : public toolkit::WebEngine {
+ public:
+  // Everything the pane asked for, in order: "create", "load <url>", "back", "forward",
+  // "reload", "stop".
+  std::vector<std::string> calls;
+
+  // --- what the test makes happen -----------------------------------------------------
+  void FinishCreation() { listener_->EngineReady(); }
+  void FailCreation() { listener_->EngineFailed(); }
+  void SetHistory(bool canGoBack, bool canGoForward) {
+    canGoBack_ = canGoBack;
+    canGoForward_ = canGoForward;
+    listener_->EngineHistoryChanged();
+  }
+  void SetTitle(std::string title) {
+    title_ = std::move(title);
+    listener_->EngineTitleChanged();
+  }
+  void SetLoading(bool loading) {
+    loading_ = loading;
+    listener_->EngineLoadingChanged();
+  }
+  // What the engine answers, without any report.
+  void SetUri(std::string uri) { uri_ = std::move(uri); }
+  bool Created() const { return listener_ != nullptr; }
+
+  // --- the primitives -----------------------------------------------------------------
+  void Create(toolkit::WebEngineListener& listener) override {
+    listener_ = &listener;
+    calls.push_back("create");
+  }
+  void Load(const std::string& url) override { calls.push_back("load " + url); }
+  void GoBack() override { calls.push_back("back"); }
+  void GoForward() override { calls.push_back("forward"); }
+  void Reload() override { calls.push_back("reload"); }
+  void StopLoading() override { calls.push_back("stop"); }
+  bool CanGoBack() const override { return canGoBack_; }
+  bool CanGoForward() const override { return canGoForward_; }
+  bool IsLoading() const override { return loading_; }
+  std::string Title() const override { return title_; }
+  std::string Uri() const override { return uri_; }
+
+ private:
+  toolkit::WebEngineListener* listener_ = nullptr;
+  bool canGoBack_ = false, canGoForward_ = false, loading_ = false;
+  std::string title_, uri_;
+};
+
+}  // namespace tamlo::test

@@ -1,0 +1,151 @@
+// The pane's contract over an engine. Plain C++: no toolkit or engine library is used here.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "toolkit/web_engine.h"
+
+namespace toolkit {
+
+namespace {
+
+bool IsBlankChar(char c) {
+  return static_cast<unsigned char>(c) < 33;
+}
+
+bool IsSchemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' || c == '-';
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Schemes whose addresses have no "//" part and that the engine shows by itself.
+constexpr std::array<std::string_view, 2> kOpaqueSchemes = {"about", "data"};
+
+bool IsOpaqueScheme(std::string_view scheme) {
+  return std::any_of(
+      kOpaqueSchemes.begin(), kOpaqueSchemes.end(),
+      [scheme](std::string_view known) { return EqualsIgnoringCase(scheme, known); });
+}
+
+}  // namespace
+
+bool IsBlankText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsBlankChar);
+}
+
+bool IsAbsoluteAddress(std::string_view text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  std::string_view scheme = text.substr(0, colon);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+  if (!std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) return false;
+  std::string_view rest = text.substr(colon + 1);
+  if (IsOpaqueScheme(scheme)) return !rest.empty() && !IsBlankChar(rest[0]);
+  return rest.size() > 2 && rest.starts_with("//") &&
+         std::none_of(text.begin(), text.end(), IsBlankChar);
+}
+
+BrowserPane::BrowserPane(std::unique_ptr<WebEngine> engine) : engine_(std::move(engine)) {}
+
+// The engine goes first: it must not report to a listener that is being destroyed.
+BrowserPane::~BrowserPane() {
+  engine_.reset();
+}
+
+void BrowserPane::Navigate(const String& url) {
+  switch (state_) {
+    case EngineState::NotCreated:
+      state_ = EngineState::Creating;
+      if (!IsBlankText(url)) pendingRequest_ = url;
+      engine_->Create(*this);
+      break;
+    case EngineState::Creating:
+      if (!IsBlankText(url)) pendingRequest_ = url;
+      break;
+    case EngineState::Ready:
+      LoadIfAddress(url);
+      break;
+    case EngineState::Failed:
+      break;
+  }
+}
+
+void BrowserPane::LoadIfAddress(const String& url) {
+  if (IsAbsoluteAddress(url)) engine_->Load(url);
+}
+
+void BrowserPane::GoBack() {
+  if (Ready() && engine_->CanGoBack()) engine_->GoBack();
+}
+
+void BrowserPane::GoForward() {
+  if (Ready() && engine_->CanGoForward()) engine_->GoForward();
+}
+
+void BrowserPane::Refresh() {
+  if (Ready()) engine_->Reload();
+}
+
+void BrowserPane::Stop() {
+  if (Ready()) engine_->StopLoading();
+}
+
+bool BrowserPane::Busy() const {
+  return Ready() && engine_->IsLoading();
+}
+
+String BrowserPane::LocationName() const {
+  return Ready() ? engine_->Title() : String();
+}
+
+String BrowserPane::LocationURL() const {
+  if (!Ready()) return {};
+  String uri = engine_->Uri();
+  return EqualsIgnoringCase(uri, "about:blank") ? String() : uri;
+}
+
+void BrowserPane::EngineReady() {
+  if (state_ != EngineState::Creating) return;
+  state_ = EngineState::Ready;
+  std::optional<String> request = std::exchange(pendingRequest_, std::nullopt);
+  if (request) LoadIfAddress(*request);
+}
+
+void BrowserPane::EngineFailed() {
+  state_ = EngineState::Failed;
+  pendingRequest_.reset();
+}
+
+void BrowserPane::EngineHistoryChanged() {
+  if (!Ready()) return;
+  if (onCommandStateChange) onCommandStateChange(CSC_NAVIGATEBACK, engine_->CanGoBack());
+  // No notification after a failure, even one found while the first half was handled.
+  if (Ready() && onCommandStateChange)
+    onCommandStateChange(CSC_NAVIGATEFORWARD, engine_->CanGoForward());
+}
+
+void BrowserPane::EngineTitleChanged() {
+  if (Ready()) ReportTitleOnceSettled();
+}
+
+void BrowserPane::EngineLoadingChanged() {
+  if (Ready() && !engine_->IsLoading()) ReportTitleOnceSettled();
+}
+
+void BrowserPane::ReportTitleOnceSettled() {
+  String title = engine_->Title();
+  // A new document is untitled until its own title is read: wait for the navigation's end.
+  if (title.empty() && engine_->IsLoading()) return;
+  if (reportedTitle_ == title) return;
+  reportedTitle_ = title;
+  if (onTitleChange) onTitleChange(title);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,133 @@
+// The WebKitGTK 4.1 engine: a WebKitWebView inside the pane's box. The only file that
+// includes WebKit. It carries out primitives and reports the view's changes; every decision
+// about them is the pane's.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "toolkit/web_engine.h"
+
+namespace toolkit {
+
+namespace {
+
+// The web process runs in a sandbox; this API leaves it off unless asked, and the request
+// counts only before the first web process starts.
+WebKitWebContext* SandboxedContext() {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (!webkit_web_context_get_sandbox_enabled(context))
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+  return context;
+}
+
+String OrEmpty(const char* text) {
+  return text ? String(text) : String();
+}
+
+class WebKitEngine final : public WebEngine {
+ public:
+  explicit WebKitEngine(GtkWidget* container) : container_(container) {}
+  ~WebKitEngine() override;
+
+  void Create(WebEngineListener& listener) override;
+  void Load(const String& url) override { webkit_web_view_load_uri(view_, url.c_str()); }
+  void GoBack() override { webkit_web_view_go_back(view_); }
+  void GoForward() override { webkit_web_view_go_forward(view_); }
+  void Reload() override { webkit_web_view_reload(view_); }
+  void StopLoading() override { webkit_web_view_stop_loading(view_); }
+  bool CanGoBack() const override { return webkit_web_view_can_go_back(view_); }
+  bool CanGoForward() const override { return webkit_web_view_can_go_forward(view_); }
+  bool IsLoading() const override { return webkit_web_view_is_loading(view_); }
+  String Title() const override { return OrEmpty(webkit_web_view_get_title(view_)); }
+  String Uri() const override { return OrEmpty(webkit_web_view_get_uri(view_)); }
+
+ private:
+  static gboolean ReportReady(gpointer self);
+  static void OnTitle(GObject*, GParamSpec*, gpointer self);
+  static void OnLoading(GObject*, GParamSpec*, gpointer self);
+  static void OnHistory(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                        gpointer self);
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  void Disconnect();
+
+  GtkWidget* container_;
+  WebKitWebView* view_ = nullptr;
+  WebEngineListener* listener_ = nullptr;
+  guint readySource_ = 0;
+  bool pageShown_ = false;  // a page has been committed: the web process did start
+};
+
+WebKitEngine::~WebKitEngine() {
+  Disconnect();
+}
+
+void WebKitEngine::Disconnect() {
+  if (readySource_) g_source_remove(readySource_);
+  readySource_ = 0;
+  if (!view_) return;
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
+}
+
+void WebKitEngine::Create(WebEngineListener& listener) {
+  listener_ = &listener;
+  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SandboxedContext()));
+  gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(view_));
+  // New-window requests ("create") and script dialogs ("script-dialog") keep WebKit's own
+  // handling: no handler of ours is connected to them.
+  g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
+  g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnLoading), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+  // Read at this signal, can-go-back and can-go-forward are already current (at notify::uri
+  // they are not).
+  g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(OnHistory),
+                   this);
+  // Ready as soon as the main loop runs: the first load then starts while the window is
+  // being mapped, not after.
+  readySource_ = g_idle_add_full(G_PRIORITY_DEFAULT, ReportReady, this, nullptr);
+}
+
+gboolean WebKitEngine::ReportReady(gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  engine->readySource_ = 0;
+  engine->listener_->EngineReady();
+  return G_SOURCE_REMOVE;
+}
+
+void WebKitEngine::OnTitle(GObject*, GParamSpec*, gpointer self) {
+  static_cast<WebKitEngine*>(self)->listener_->EngineTitleChanged();
+}
+
+void WebKitEngine::OnLoading(GObject*, GParamSpec*, gpointer self) {
+  static_cast<WebKitEngine*>(self)->listener_->EngineLoadingChanged();
+}
+
+void WebKitEngine::OnHistory(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                             gpointer self) {
+  static_cast<WebKitEngine*>(self)->listener_->EngineHistoryChanged();
+}
+
+void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebKitEngine*>(self)->pageShown_ = true;
+}
+
+// A web process that dies before it ever showed a page could not start: the engine failed.
+// Later crashes leave the view as WebKit leaves it; a reload starts a new process.
+void WebKitEngine::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                       gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->pageShown_) return;
+  engine->Disconnect();
+  gtk_widget_hide(GTK_WIDGET(engine->view_));
+  engine->listener_->EngineFailed();
+}
+
+}  // namespace
+
+std::unique_ptr<WebEngine> NewWebKitEngine(void* container) {
+  return std::make_unique<WebKitEngine>(static_cast<GtkWidget*>(container));
+}
+
+}  // namespace toolkit

@@ -1,0 +1,124 @@
+// The browser engine behind the web-browser control, and the pane's contract kept over it.
+// Nothing here names a toolkit or an engine library: the contract runs, and is tested,
+// without a display.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "toolkit/object.h"
+
+namespace toolkit {
+
+// The command codes of the pane's command-state notification.
+inline constexpr std::int32_t CSC_UPDATECOMMANDS = -1;
+inline constexpr std::int32_t CSC_NAVIGATEFORWARD = 1;
+inline constexpr std::int32_t CSC_NAVIGATEBACK = 2;
+
+// What an engine reports, always on the UI thread.
+class WebEngineListener {
+ public:
+  virtual ~WebEngineListener() = default;
+  // Creation finished: the engine takes requests from now on.
+  virtual void EngineReady() = 0;
+  // The engine cannot show pages. May come while creating, or after EngineReady as long as
+  // no page has been shown yet (a content process that dies before its first page).
+  virtual void EngineFailed() = 0;
+  // The history moved or grew; CanGoBack and CanGoForward already tell the new state.
+  virtual void EngineHistoryChanged() = 0;
+  // Title() changed (it may pass through the empty title while a new document starts).
+  virtual void EngineTitleChanged() = 0;
+  // IsLoading() changed.
+  virtual void EngineLoadingChanged() = 0;
+};
+
+// Primitives only: an engine checks nothing and decides nothing. It reports to its listener
+// only after Create, and never after it was destroyed.
+class WebEngine {
+ public:
+  virtual ~WebEngine() = default;
+  // Starts creating the engine; the listener hears EngineReady or EngineFailed later (or,
+  // for a failure found at once, before Create returns).
+  virtual void Create(WebEngineListener& listener) = 0;
+  virtual void Load(const String& url) = 0;
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  virtual void Reload() = 0;
+  virtual void StopLoading() = 0;
+  virtual bool CanGoBack() const = 0;
+  virtual bool CanGoForward() const = 0;
+  virtual bool IsLoading() const = 0;
+  virtual String Title() const = 0;
+  virtual String Uri() const = 0;
+};
+
+// The WebKitGTK engine, showing its page inside `container`, a native GtkBox.
+std::unique_ptr<WebEngine> NewWebKitEngine(void* container);
+
+// True when `text` is an address the pane hands to its engine: a scheme
+// ([A-Za-z][A-Za-z0-9+.-]*) and a colon, then either "//" and at least one more character
+// with no blank or control character anywhere ("http://127.0.0.1:8080/x", "file:///tmp/x"),
+// or, for the schemes about and data only, any text that does not begin with a blank
+// ("about:blank", "data:text/html,<p>Hi there</p>"). So "example.com", "localhost:8080",
+// "Note: text", "file:/tmp/x" and "javascript:..." are not addresses.
+bool IsAbsoluteAddress(std::string_view text);
+
+// True for text that is empty or holds only blanks and control characters (codes below 33).
+bool IsBlankText(std::string_view text);
+
+enum class EngineState { NotCreated, Creating, Ready, Failed };
+
+// The pane's contract over an engine. The first Navigate starts creating the engine; until
+// it is ready the last request whose text is not blank is remembered, then carried out.
+// Text that is not an absolute address never reaches the engine. After a failed creation
+// every operation does nothing and returns false or empty, and nothing is reported.
+//
+// Titles: a document starts untitled, so a move to a titled page passes through the empty
+// title. An empty title is reported only once no navigation is in progress (a page that
+// really has no title, or about:blank); a title equal to the last one reported is not
+// reported again.
+class BrowserPane : private WebEngineListener {
+ public:
+  using TitleChange = std::function<void(const String& title)>;
+  using CommandStateChange = std::function<void(std::int32_t command, bool enable)>;
+
+  explicit BrowserPane(std::unique_ptr<WebEngine> engine);
+  ~BrowserPane() override;
+  BrowserPane(const BrowserPane&) = delete;
+  BrowserPane& operator=(const BrowserPane&) = delete;
+
+  TitleChange onTitleChange;
+  // On every history change: CSC_NAVIGATEBACK, then CSC_NAVIGATEFORWARD.
+  CommandStateChange onCommandStateChange;
+
+  void Navigate(const String& url);
+  void GoBack();
+  void GoForward();
+  void Refresh();
+  void Stop();
+  bool Busy() const;
+  String LocationName() const;
+  // "about:blank", in any letter case, reads as empty.
+  String LocationURL() const;
+  EngineState State() const { return state_; }
+
+ private:
+  void EngineReady() override;
+  void EngineFailed() override;
+  void EngineHistoryChanged() override;
+  void EngineTitleChanged() override;
+  void EngineLoadingChanged() override;
+  void LoadIfAddress(const String& url);
+  void ReportTitleOnceSettled();
+  bool Ready() const { return state_ == EngineState::Ready; }
+
+  std::unique_ptr<WebEngine> engine_;
+  EngineState state_ = EngineState::NotCreated;
+  std::optional<String> pendingRequest_;
+  std::optional<String> reportedTitle_;  // none until the first title is reported
+};
+
+}  // namespace toolkit
