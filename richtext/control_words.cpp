@@ -226,11 +226,32 @@ static_assert(IsSorted(), "the control word table must stay sorted by name");
 
 }  // namespace
 
+namespace {
+
+// Where the words of each first character lie in the sorted table, so that a lookup compares
+// only a handful of names (the reader looks up every control word of a file).
+struct Range {
+  std::uint16_t begin = 0, end = 0;
+};
+constexpr auto kByFirstCharacter = [] {
+  std::array<Range, 128> ranges{};
+  for (std::size_t i = 0; i < std::size(kWords); ++i) {
+    Range& range = ranges[static_cast<unsigned char>(kWords[i].name[0]) & 0x7F];
+    if (range.begin == range.end) range.begin = static_cast<std::uint16_t>(i);
+    range.end = static_cast<std::uint16_t>(i + 1);
+  }
+  return ranges;
+}();
+
+}  // namespace
+
 const ControlWordInfo* FindControlWord(std::string_view name) {
-  const auto* found = std::lower_bound(
-      std::begin(kWords), std::end(kWords), name,
-      [](const ControlWordInfo& word, std::string_view key) { return word.name < key; });
-  return found != std::end(kWords) && found->name == name ? found : nullptr;
+  if (name.empty() || static_cast<unsigned char>(name[0]) >= 0x80) return nullptr;
+  const Range range = kByFirstCharacter[static_cast<unsigned char>(name[0])];
+  for (std::uint16_t i = range.begin; i < range.end; ++i) {
+    if (kWords[i].name.size() == name.size() && kWords[i].name == name) return &kWords[i];
+  }
+  return nullptr;
 }
 
 namespace {

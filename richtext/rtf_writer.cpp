@@ -1,5 +1,7 @@
 #include "richtext/rtf_writer.h"
 
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -110,7 +112,9 @@ class RtfWriter {
 
   void Word(Keyword keyword, long long parameter) {
     Word(keyword);
-    out_ += std::to_string(parameter);
+    char digits[24];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), parameter);
+    out_.append(digits, static_cast<std::size_t>(result.ptr - digits));
   }
 
   // A space ends the last control word when text follows it.
@@ -180,8 +184,16 @@ class RtfWriter {
 
   void WriteText(std::string_view text, int charset, bool inFontTable = false) {
     const int codepage = encoding::CodepageForCharset(charset, kDocumentCodepage);
+    const encoding::SingleByteCodepage* singleByte = encoding::FindSingleByteCodepage(codepage);
     std::size_t pos = 0;
     while (pos < text.size()) {
+      const std::size_t plain = PlainAsciiLength(text, pos);
+      if (plain > 0) {
+        EndWords();
+        out_.append(text, pos, plain);
+        pos += plain;
+        continue;
+      }
       const unsigned char byte = static_cast<unsigned char>(text[pos]);
       if (byte >= 0x20 && byte < 0x7F) {
         if (byte == '\\' || byte == '{' || byte == '}') {
@@ -204,7 +216,12 @@ class RtfWriter {
         pendingDelimiter_ = true;
         continue;
       }
-      if (c >= 0x80) {
+      if (c >= 0x80 && singleByte != nullptr) {
+        if (const std::uint8_t encoded = singleByte->Encode(c)) {
+          WriteHex(encoded);
+          continue;
+        }
+      } else if (c >= 0x80) {
         encoded_.clear();
         if (encoder_.Encode(codepage, c, encoded_)) {
           for (const char b : encoded_) WriteHex(static_cast<unsigned char>(b));
@@ -213,6 +230,17 @@ class RtfWriter {
       }
       WriteUnicode(c);
     }
+  }
+
+  // Length of the stretch at `pos` that is written as it is: printable ASCII but \ { } ;.
+  static std::size_t PlainAsciiLength(std::string_view text, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < text.size()) {
+      const char c = text[end];
+      if (c < 0x20 || c == 0x7F || c == '\\' || c == '{' || c == '}' || c == ';') break;
+      ++end;
+    }
+    return end - pos;
   }
 
   void WriteHex(unsigned char byte) {

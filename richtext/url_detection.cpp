@@ -39,8 +39,9 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view pr
 // Length of the address prefix at `at` ("https://", "mailto:", "www."), or 0.
 std::size_t PrefixAt(std::string_view text, std::size_t at) {
   if (StartsWithNoCase(text, at, "www.")) return 4;
+  const char first = Lower(text[at]);
   for (const Scheme& scheme : kSchemes) {
-    if (!StartsWithNoCase(text, at, scheme.name)) continue;
+    if (scheme.name[0] != first || !StartsWithNoCase(text, at, scheme.name)) continue;
     const std::string_view rest = text.substr(at + scheme.name.size());
     if (scheme.needsSlashes ? rest.starts_with("://") : rest.starts_with(":")) {
       return scheme.name.size() + (scheme.needsSlashes ? 3 : 1);
@@ -49,7 +50,21 @@ std::size_t PrefixAt(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// First letters of the prefixes, so that most positions are passed over at once.
+constexpr auto kPrefixStarts = [] {
+  std::array<bool, 256> starts{};
+  starts['w'] = starts['W'] = true;
+  for (const Scheme& scheme : kSchemes) {
+    const auto first = static_cast<unsigned char>(scheme.name[0]);
+    starts[first] = true;
+    starts[first - 'a' + 'A'] = true;
+  }
+  return starts;
+}();
+
+// True where an address may begin: a prefix letter not inside a word.
 bool IsWordStart(std::string_view text, std::size_t at) {
+  if (!kPrefixStarts[static_cast<unsigned char>(text[at])]) return false;
   if (at == 0) return true;
   const char before = text[at - 1];
   return !IsAsciiAlnum(before) && before != '.' && before != '-' && before != '+' && before != '_';
