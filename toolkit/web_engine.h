@@ -78,8 +78,9 @@ enum class EngineState { NotCreated, Creating, Ready, Failed };
 //
 // Titles: a document starts untitled, so a move to a titled page passes through the empty
 // title. An empty title is reported only once no navigation is in progress (a page that
-// really has no title, or about:blank); a title equal to the last one reported is not
-// reported again.
+// really has no title, or about:blank). A title equal to the last one reported is not
+// reported again, except that each untitled document counts as a title of its own: moving
+// from one untitled page to another reports the empty title again.
 class BrowserPane : private WebEngineListener {
  public:
   using TitleChange = std::function<void(const String& title)>;
@@ -118,7 +119,14 @@ class BrowserPane : private WebEngineListener {
   std::unique_ptr<WebEngine> engine_;
   EngineState state_ = EngineState::NotCreated;
   std::optional<String> pendingRequest_;
-  std::optional<String> reportedTitle_;  // none until the first title is reported
+  // What the last reported title stood for: its text, or for an untitled document, the
+  // document's address. None until the first title is reported.
+  struct TitleKey {
+    String title;
+    String untitledUri;
+    bool operator==(const TitleKey&) const = default;
+  };
+  std::optional<TitleKey> reportedTitle_;
 };
 
 }  // namespace toolkit

@@ -143,8 +143,9 @@ void BrowserPane::ReportTitleOnceSettled() {
   String title = engine_->Title();
   // A new document is untitled until its own title is read: wait for the navigation's end.
   if (title.empty() && engine_->IsLoading()) return;
-  if (reportedTitle_ == title) return;
-  reportedTitle_ = title;
+  TitleKey key{title, title.empty() ? engine_->Uri() : String()};
+  if (reportedTitle_ == key) return;
+  reportedTitle_ = key;
   if (onTitleChange) onTitleChange(title);
 }
 
