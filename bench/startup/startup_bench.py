@@ -255,6 +255,16 @@ def run_once(side, clock, env, log, args):
     return result
 
 
+def missing_display_socket():
+    """The X socket file of DISPLAY when it is missing, else None. The sandboxed web process
+    reaches the display only through this file, not through the abstract socket."""
+    display = os.environ.get("DISPLAY", "")
+    if not display.startswith(":"):
+        return None
+    path = "/tmp/.X11-unix/X" + display[1:].split(".", 1)[0]
+    return None if os.path.exists(path) else path
+
+
 def isolated_copy(path, folder):
     """Copies an executable into a folder of its own, so that files it writes beside itself
     stay out of the build tree."""
@@ -299,10 +309,10 @@ def report(sides, args, out):
     for side in sides:
         if side.failures:
             print(f"{side.name}: {side.failures} failed runs", file=out)
-    target = args.target
-    met = all(summary[k]["ratio"] <= target for k in ("times_s", "peak_pss"))
-    print(f"target: time and PSS ratios at most {target:g}: {'met' if met else 'NOT met'}",
-          file=out)
+    verdicts = ", ".join(f"{name} {'met' if summary[attr]['ratio'] <= args.target else 'NOT met'}"
+                         for name, attr in (("time", "times_s"), ("PSS", "peak_pss"),
+                                            ("RSS", "peak_rss")))
+    print(f"target: ratio at most {args.target:g}: {verdicts}", file=out)
     return summary
 
 
@@ -373,6 +383,10 @@ def main(argv):
                 result = run_once(side, clock, env, log, args)
                 kind = "warm-up" if warmup else "run"
                 if result.onload_s is None:
+                    socket = missing_display_socket()
+                    if socket:
+                        result.note += f" ({socket} is missing: the sandboxed web process " \
+                                       "cannot reach the display)"
                     side.failures += not warmup
                     failed = failed or not warmup
                     print(f"{n:3} {kind:7} {side.name:8} FAILED: {result.note}")
