@@ -1,6 +1,9 @@
-// The rich-text edit control. (Being written: public face fixed, behaviour to come.)
+// The rich-text edit control: shows and edits one rich-text document, draws the web
+// addresses in it as links and reports clicks on them, and asks before protected text
+// changes. Character positions count characters (code points), a paragraph break being one.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "toolkit/control.h"
@@ -10,22 +13,64 @@ namespace toolkit {
 
 struct ClassInfo;
 
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
 class TRichEdit : public TControl {
  public:
   static constexpr std::string_view kClassName = "TRichEdit";
   TRichEdit();
+  ~TRichEdit() override;
 
+  // Raised when the left or right button is released over a link it was pressed on, without
+  // a drag between; URL is the link's text.
   TLinkClickEvent OnLinkClick;
+  // Raised before the user's edit changes protected text (or types where the typed text
+  // would be protected); StartPos and EndPos are the range the edit replaces. AllowChange
+  // starts false and the edit happens only when the handler sets it; without a handler,
+  // protected text cannot be changed. The control's own operations do not ask.
   TProtectChangeEvent OnProtectChange;
 
+  // Replaces the document by the file's content: RTF, else plain text by its byte-order
+  // mark or the locale's code set. Throws EFileError (file_io.h) when it cannot be read.
   void LoadFromFile(const String& path);
+  // Writes the document as RTF, replacing the file crash-safely; throws EFileError.
   void SaveToFile(const String& path);
+  // Adds text at the end; its CR LF, LF and CR become paragraph breaks. After a last line
+  // that holds text, a paragraph break comes first; on an empty last line the text goes on
+  // that line and a paragraph break follows it.
   void Append(const String& text);
+  // Sets or clears the protected attribute of the selection, or of what will be typed at the
+  // caret when nothing is selected.
   void SetSelectionProtected(bool isProtected);
+  // Puts the caret at character `position` (clamped to the document), nothing selected.
   void SetSelStart(int position);
+  int SelStart() const;
+  int SelLength() const;
+  void SetSelection(int start, int length);
   void SetAutoURLDetect(bool on);
+  bool AutoURLDetect() const;
+  // Shows the link's address as a tooltip while the pointer is over a link.
+  void SetURLHint(bool on);
+  void SetSpellChecking(bool on);
+  void SetScrollBars(TScrollStyle style);
   void Repaint();
+  // The text of the link at character `position`, or "" when there is none.
+  String LinkAt(int position) const;
+  // The document as plain text, paragraphs separated by CR LF.
   String Text() const;
+  // Replaces the document by one in the default format; CR LF, LF and CR end paragraphs.
+  void SetText(const String& text);
+  // Names the text area itself for assistive technologies (not its scrolling frame).
+  void SetAccessibleName(const String& name);
+
+  // The view's native widget (the text area inside the scrolling frame), for the toolkit and
+  // its tests.
+  void* TextWidget() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 const ClassInfo& RichEditClassInfo();

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "toolkit/application.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  toolkit::Application->Initialize();
+  return RUN_ALL_TESTS();
+}

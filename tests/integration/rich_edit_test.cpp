@@ -1,0 +1,468 @@
+// The rich-edit control in a real window: files in and out, appending, links clicked with the
+// real pointer, protected text, and what failures say and leave behind.
+#include "toolkit/rich_edit.h"
+
+#include <grp.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "richtext/rtf_reader.h"
+#include "toolkit/file_io.h"
+
+namespace fs = std::filesystem;
+using toolkit::TMouseButton;
+using toolkit::TRichEdit;
+
+namespace {
+
+void Pump() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// Runs the main loop until `done` holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    if (gtk_events_pending())
+      gtk_main_iteration_do(FALSE);
+    else
+      g_usleep(2000);
+  }
+  return true;
+}
+
+void PumpFor(int milliseconds) {
+  PumpUntil([] { return false; }, milliseconds);
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Get(const fs::path& path) {
+  std::ostringstream content;
+  content << std::ifstream(path, std::ios::binary).rdbuf();
+  return content.str();
+}
+
+int RunCommand(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RichEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "richedit.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms::all);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 600, 300);
+    edit_ = std::make_unique<TRichEdit>();
+    edit_->SetAutoURLDetect(true);
+    gtk_container_add(GTK_CONTAINER(window_), static_cast<GtkWidget*>(edit_->NativeWidget()));
+  }
+  void TearDown() override {
+    edit_.reset();
+    gtk_widget_destroy(window_);
+    Pump();
+    std::error_code ignored;
+    for (auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path File(const std::string& name) const { return dir_ / name; }
+  GtkTextView* View() const { return GTK_TEXT_VIEW(edit_->TextWidget()); }
+  GtkTextBuffer* Buffer() const { return gtk_text_view_get_buffer(View()); }
+
+  void ShowWindow() {
+    gtk_widget_show_all(window_);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window_) != 0; }));
+    PumpFor(300);  // the window manager places it
+  }
+
+  // The screen position of the middle of character `offset`.
+  std::pair<int, int> ScreenPoint(int offset) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(Buffer(), &iter, offset);
+    GdkRectangle rect;
+    gtk_text_view_get_iter_location(View(), &iter, &rect);
+    int wx, wy, ox, oy;
+    gtk_text_view_buffer_to_window_coords(View(), GTK_TEXT_WINDOW_TEXT, rect.x + rect.width / 2,
+                                          rect.y + rect.height / 2, &wx, &wy);
+    gdk_window_get_origin(gtk_text_view_get_window(View(), GTK_TEXT_WINDOW_TEXT), &ox, &oy);
+    return {ox + wx, oy + wy};
+  }
+
+  void MovePointer(std::pair<int, int> point) {
+    ASSERT_EQ(RunCommand("xdotool mousemove " + std::to_string(point.first) + " " +
+                  std::to_string(point.second)),
+              0);
+    PumpFor(100);
+  }
+
+  // Types as the keyboard does: through the view's own editing signals.
+  void Type(const std::string& text) {
+    g_signal_emit_by_name(View(), "insert-at-cursor", text.c_str());
+    Pump();
+  }
+  void Backspace() {
+    g_signal_emit_by_name(View(), "backspace");
+    Pump();
+  }
+  void DeleteSelection() {
+    g_signal_emit_by_name(View(), "delete-from-cursor", GTK_DELETE_CHARS, 1);
+    Pump();
+  }
+
+  fs::path dir_;
+  GtkWidget* window_ = nullptr;
+  std::unique_ptr<TRichEdit> edit_;
+};
+
+const char kFormattedRtf[] =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil MS Sans Serif;}}"
+    "{\\colortbl ;\\red255\\green0\\blue0;}"
+    "\\f0\\fs16 Plain {\\b bold} {\\cf1 red} {\\protect kept}\\par "
+    "http://example.com/page\\par "
+    "A\\'f1o}";
+
+TEST_F(RichEditTest, LoadsEachKindOfFileAndWritesRtfThatReadsBackTheSame) {
+  struct Case {
+    const char* name;
+    std::string bytes, text;
+  } cases[] = {
+      {"rtf", kFormattedRtf, "Plain bold red kept\r\nhttp://example.com/page\r\nA\xC3\xB1o"},
+      {"utf-8 with mark", "\xEF\xBB\xBFL\xC3\xADnea\r\nhttp://a.example/", "L\xC3\xADnea\r\nhttp://a.example/"},
+      {"utf-16le", std::string("\xFF\xFEL\0\xED\0n\0\r\0\n\0x\0", 14), "L\xC3\xADn\r\nx"},
+      {"utf-16be", std::string("\xFE\xFF\0L\0\xED\0n\0\n\0x", 12), "L\xC3\xADn\r\nx"},
+      {"empty", "", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(File("in.ini"), c.bytes);
+    edit_->LoadFromFile(File("in.ini"));
+    EXPECT_EQ(edit_->Text(), c.text);
+    edit_->SaveToFile(File("out.ini"));
+    std::string written = Get(File("out.ini"));
+    EXPECT_TRUE(written.starts_with("{\\rtf")) << written;
+
+    auto again = std::make_unique<TRichEdit>();
+    again->LoadFromFile(File("out.ini"));
+    EXPECT_EQ(again->Text(), c.text);
+    EXPECT_EQ(richtext::ReadRtf(written), richtext::ReadRtf(Get(File("out.ini"))));
+  }
+}
+
+TEST_F(RichEditTest, FormatsSurviveTheTripThroughTheControl) {
+  Put(File("in.ini"), kFormattedRtf);
+  edit_->LoadFromFile(File("in.ini"));
+  edit_->SaveToFile(File("out.ini"));
+  richtext::Document expected = richtext::ReadRtf(kFormattedRtf);
+  EXPECT_EQ(richtext::ReadRtf(Get(File("out.ini"))), expected);
+}
+
+TEST_F(RichEditTest, LoadingFindsTheLinksInEveryParagraph) {
+  Put(File("in.ini"), "see http://one.example/ and\nwww.two.example, then\nnone here");
+  edit_->LoadFromFile(File("in.ini"));
+  EXPECT_EQ(edit_->LinkAt(4), "http://one.example/");
+  EXPECT_EQ(edit_->LinkAt(22), "http://one.example/");
+  EXPECT_EQ(edit_->LinkAt(23), "");
+  EXPECT_EQ(edit_->LinkAt(28), "www.two.example");
+  EXPECT_EQ(edit_->LinkAt(2), "");
+}
+
+TEST_F(RichEditTest, AppendFollowsTheLastLine) {
+  const std::string entry = "18/12/2025: T\xC3\xADtulo\r\nhttp://example.com/\xC3\xB1";
+  struct Case {
+    const char* name;
+    std::string before, text, after;
+  } cases[] = {
+      {"empty document", "", entry, "18/12/2025: T\xC3\xADtulo\r\nhttp://example.com/\xC3\xB1\r\n"},
+      {"last line with text", "first", entry,
+       "first\r\n18/12/2025: T\xC3\xADtulo\r\nhttp://example.com/\xC3\xB1"},
+      {"last line empty", "first\r\n", entry,
+       "first\r\n18/12/2025: T\xC3\xADtulo\r\nhttp://example.com/\xC3\xB1\r\n"},
+      {"lone line feeds", "a", "b\nc", "a\r\nb\r\nc"},
+      {"non-ASCII last line", "a\xC3\xB1o", "d\xC3\xAD" "a", "a\xC3\xB1o\r\nd\xC3\xAD" "a"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_->SetText(c.before);
+    edit_->Append(c.text);
+    EXPECT_EQ(edit_->Text(), c.after);
+  }
+  edit_->SetText("");
+  edit_->Append(entry);
+  EXPECT_EQ(edit_->LinkAt(24), "http://example.com/\xC3\xB1");
+}
+
+TEST_F(RichEditTest, AnAppendedListIsWrittenAndReadBack) {
+  edit_->SetText("");
+  for (int i = 0; i < 50; ++i)
+    edit_->Append("entry " + std::to_string(i) + "\r\nhttp://example.com/" + std::to_string(i));
+  edit_->SaveToFile(File("list.ini"));
+  std::string expected = edit_->Text();
+  edit_->SetText("something else");
+  edit_->LoadFromFile(File("list.ini"));
+  EXPECT_EQ(edit_->Text(), expected);
+  EXPECT_EQ(edit_->LinkAt(static_cast<int>(std::string("entry 0\n").size())),
+            "http://example.com/0");
+}
+
+TEST_F(RichEditTest, TypingFindsLinksAgainInTheParagraphsItTouches) {
+  edit_->SetText("first line\nlast");
+  edit_->SetSelStart(static_cast<int>(std::string("first line\nlast").size()));
+  Type(" http://typed.example/x");
+  EXPECT_EQ(edit_->LinkAt(17), "http://typed.example/x");
+  Backspace();
+  EXPECT_EQ(edit_->LinkAt(17), "http://typed.example/");
+  edit_->SetSelStart(0);
+  Type("www.front.example ");
+  EXPECT_EQ(edit_->LinkAt(0), "www.front.example");
+  edit_->SetSelection(3, 1);  // breaking the address ends the link
+  Type(" ");
+  EXPECT_EQ(edit_->LinkAt(0), "");
+}
+
+TEST_F(RichEditTest, ReleasingEitherButtonOverALinkReportsItsText) {
+  edit_->SetText("Title line\nhttp://example.com/clicked and more");
+  ShowWindow();
+  int linkMiddle = static_cast<int>(std::string("Title line\nhttp://exam").size());
+  int plainText = static_cast<int>(std::string("Title line\nhttp://example.com/clicked an").size());
+  struct Case {
+    const char* name;
+    int pressAt, releaseAt;
+    const char* button;
+    bool reported;
+    TMouseButton expected;
+  } cases[] = {
+      {"left click", linkMiddle, linkMiddle, "1", true, TMouseButton::mbLeft},
+      {"right click", linkMiddle, linkMiddle, "3", true, TMouseButton::mbRight},
+      {"left drag off the link", linkMiddle, plainText, "1", false, TMouseButton::mbLeft},
+      {"left click on plain text", 2, 2, "1", false, TMouseButton::mbLeft},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string, TMouseButton>> clicks;
+    edit_->OnLinkClick = [&](toolkit::TObject* sender, const std::string& url, TMouseButton b) {
+      EXPECT_EQ(sender, edit_.get());
+      clicks.emplace_back(url, b);
+    };
+    MovePointer(ScreenPoint(c.pressAt));
+    ASSERT_EQ(RunCommand(std::string("xdotool mousedown ") + c.button), 0);
+    PumpFor(100);
+    if (c.releaseAt != c.pressAt) MovePointer(ScreenPoint(c.releaseAt));
+    ASSERT_EQ(RunCommand(std::string("xdotool mouseup ") + c.button), 0);
+    bool reported = PumpUntil([&] { return !clicks.empty(); }, c.reported ? 3000 : 400);
+    EXPECT_EQ(reported, c.reported);
+    if (c.reported && !clicks.empty()) {
+      EXPECT_EQ(clicks.size(), 1u);
+      EXPECT_EQ(clicks[0].first, "http://example.com/clicked");
+      EXPECT_EQ(clicks[0].second, c.expected);
+    }
+    edit_->SetSelStart(0);
+    Pump();
+  }
+}
+
+TEST_F(RichEditTest, ThePointerOverALinkIsAHand) {
+  edit_->SetText("plain http://example.com/");
+  ShowWindow();
+  GdkWindow* text = gtk_text_view_get_window(View(), GTK_TEXT_WINDOW_TEXT);
+  auto cursorAt = [&](int offset) {
+    MovePointer(ScreenPoint(offset));
+    PumpFor(150);
+    return gdk_window_get_cursor(text);
+  };
+  GdkCursor* overLink = cursorAt(10);
+  GdkCursor* overText = cursorAt(1);
+  ASSERT_NE(overLink, nullptr);
+  EXPECT_NE(overLink, overText);
+  EXPECT_EQ(cursorAt(12), overLink);
+}
+
+// The document "open [locked] open", the middle word protected.
+class ProtectedTextTest : public RichEditTest {
+ protected:
+  void SetUp() override {
+    RichEditTest::SetUp();
+    Put(File("p.ini"), "{\\rtf1\\ansi{\\fonttbl{\\f0 MS Sans Serif;}}\\f0 open {\\protect locked} open}");
+    edit_->LoadFromFile(File("p.ini"));
+    edit_->OnProtectChange = [this](toolkit::TObject*, int start, int end, bool& allow) {
+      asked_.emplace_back(start, end);
+      allow = allow_;
+    };
+  }
+  bool allow_ = false;
+  std::vector<std::pair<int, int>> asked_;
+};
+
+TEST_F(ProtectedTextTest, TheHandlerDecidesEveryEditOfProtectedText) {
+  struct Case {
+    const char* name;
+    int start, length;
+    std::function<void()> edit;
+    bool allow;
+    std::vector<std::pair<int, int>> asked;
+    std::string after;
+  } cases[] = {
+      {"typing inside, refused", 7, 0, [this] { Type("X"); }, false, {{7, 7}},
+       "open locked open"},
+      {"typing inside, allowed", 7, 0, [this] { Type("X"); }, true, {{7, 7}},
+       "open loXcked open"},
+      {"backspace into it, refused", 6, 0, [this] { Backspace(); }, false, {{5, 6}},
+       "open locked open"},
+      {"deleting a selection over it, allowed", 3, 4, [this] { DeleteSelection(); },
+       true, {{3, 7}}, "opecked open"},
+      {"typing in open text", 1, 0, [this] { Type("X"); }, false, {}, "oXpen locked open"},
+      {"deleting open text", 13, 2, [this] { DeleteSelection(); }, false, {},
+       "open locked on"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_->LoadFromFile(File("p.ini"));
+    asked_.clear();
+    allow_ = c.allow;
+    edit_->SetSelection(c.start, c.length);
+    c.edit();
+    EXPECT_EQ(asked_, c.asked);
+    EXPECT_EQ(edit_->Text(), c.after);
+  }
+}
+
+TEST_F(ProtectedTextTest, ProtectionIsSetClearedAndWritten) {
+  edit_->SetSelection(0, 4);
+  edit_->SetSelectionProtected(true);
+  edit_->SetSelection(5, 6);
+  edit_->SetSelectionProtected(false);
+  edit_->SaveToFile(File("out.ini"));
+  richtext::Document written = richtext::ReadRtf(Get(File("out.ini")));
+  ASSERT_EQ(written.paragraphs.size(), 1u);
+  std::string protectedText;
+  for (auto& run : written.paragraphs[0].runs)
+    if (run.format.protect) protectedText += run.text;
+  EXPECT_EQ(protectedText, "open");
+
+  // Cleared at the caret, what is typed there is free.
+  edit_->SetSelStart(2);
+  edit_->SetSelectionProtected(false);
+  Type("Y");
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(edit_->Text(), "opYen locked open");
+}
+
+// Runs `action` in a child without the privileges that bypass file permissions; returns
+// the message of the EFileError it threw, "" when none.
+std::string MessageAsUnprivileged(const std::function<void()>& action) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "pipe failed";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(2);
+    std::string message;
+    try {
+      action();
+    } catch (const toolkit::EFileError& error) {
+      message = error.what();
+    }
+    ssize_t ignored = ::write(ends[1], message.data(), message.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string message;
+  char chunk[512];
+  for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+    message.append(chunk, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "child failed";
+}
+
+TEST_F(RichEditTest, FailedWritesNameTheFileAndTheReasonAndLeaveTheOldFile) {
+  fs::create_directory(File("locked"));
+  fs::permissions(File("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  Put(File("readonly.ini"), "old list");
+  fs::permissions(File("readonly.ini"), fs::perms::owner_read | fs::perms::group_read |
+                                            fs::perms::others_read);
+  edit_->SetText("new list http://example.com/");
+  struct Case {
+    fs::path path;
+    std::string reason;
+  } cases[] = {
+      {File("locked/TamloWebBrowser.ini"), "Permission denied"},
+      {File("readonly.ini"), "Permission denied"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(MessageAsUnprivileged([&] { edit_->SaveToFile(c.path); }),
+              "Cannot create file \"" + c.path.string() + "\". " + c.reason);
+  }
+  EXPECT_EQ(Get(File("readonly.ini")), "old list");
+  EXPECT_TRUE(fs::is_empty(File("locked")));
+}
+
+TEST_F(RichEditTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
+  Put(File("list.ini"), kFormattedRtf);
+  std::string old = kFormattedRtf;
+  edit_->SetText("");
+  for (int i = 0; i < 200; ++i) edit_->Append("entry http://example.com/" + std::to_string(i));
+  struct sigaction ignore{}, previousAction{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previousAction);
+  rlimit previousLimit{};
+  ::getrlimit(RLIMIT_FSIZE, &previousLimit);
+  rlimit small = previousLimit;
+  small.rlim_cur = 2048;  // a full disk, as far as this write can tell
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string message;
+  try {
+    edit_->SaveToFile(File("list.ini"));
+  } catch (const toolkit::EFileError& error) {
+    message = error.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+  ::sigaction(SIGXFSZ, &previousAction, nullptr);
+  EXPECT_EQ(message, "Cannot write file \"" + File("list.ini").string() + "\". File too large");
+  EXPECT_EQ(Get(File("list.ini")), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(RichEditTest, AFailedLoadKeepsTheDocument) {
+  edit_->SetText("RichEditURL1");
+  try {
+    edit_->LoadFromFile(File("missing.ini"));
+    ADD_FAILURE() << "loaded a missing file";
+  } catch (const toolkit::EFileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot open file \"" + File("missing.ini").string() + "\". No such file or directory");
+  }
+  EXPECT_EQ(edit_->Text(), "RichEditURL1");
+}
+
+TEST_F(RichEditTest, TheTextAreaCarriesTheAccessibleName) {
+  edit_->SetAccessibleName("Favourites");
+  EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(View()))), "Favourites");
+}
+
+}  // namespace

@@ -1,0 +1,628 @@
+#include "toolkit/rich_edit.h"
+
+#include <gspell/gspell.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "richtext/plain_text.h"
+#include "richtext/rtf_writer.h"
+#include "toolkit/class_info.h"
+#include "toolkit/error_box.h"
+#include "toolkit/file_io.h"
+#include "toolkit/gtk/native.h"
+#include "toolkit/gtk/rich_edit_buffer.h"
+#include "toolkit/platform.h"
+
+namespace toolkit {
+
+namespace {
+
+// A character range inserted by the user, and the format its text takes.
+struct Insertion {
+  int start, end;
+  int formatIndex;  // -1: the default format
+  bool isProtected;
+};
+
+struct Press {
+  guint button = 0;
+  double x = 0, y = 0;
+  int linkStart = -1;
+};
+
+}  // namespace
+
+struct TRichEdit::Impl {
+  TRichEdit& owner;
+  GtkWidget* scroller;
+  GtkWidget* view;
+  GtkTextBuffer* buffer;
+  gtk::FormatTags tags;
+  richtext::CharFormat defaultFormat;
+
+  bool autoUrlDetect = false;
+  bool urlHint = false;
+  int ownChange = 0;  // depth of the control's own edits, which ask nobody
+  int userActionDepth = 0;
+  std::vector<Insertion> insertions;  // of the user action under way
+  int dirtyFirst = -1, dirtyLast = -1;  // character range whose lines need their links again
+  std::optional<Insertion> nextInsertion;
+  std::optional<std::pair<int, int>> deleting;
+  guint idleSource = 0;
+  // What will be typed at the caret, when set for it alone.
+  std::optional<bool> typingProtected;
+  int typingOffset = -1;
+
+  // The buffer is unchanged since it was last loaded from or written as these bytes.
+  bool inStep = false;
+  std::string loadedBytes;
+  std::optional<std::string> writtenRtf;
+
+  Press press;
+
+  explicit Impl(TRichEdit& control, GtkWidget* scrolledWindow);
+  ~Impl();
+
+  struct OwnChange {
+    Impl& impl;
+    explicit OwnChange(Impl& i) : impl(i) { ++impl.ownChange; }
+    ~OwnChange() { --impl.ownChange; }
+  };
+
+  int Offset(const GtkTextIter& iter) const { return gtk_text_iter_get_offset(&iter); }
+  GtkTextIter IterAt(int offset) const {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(buffer, &iter, offset);
+    return iter;
+  }
+  bool IsProtectedAt(int offset) const {
+    GtkTextIter iter = IterAt(offset);
+    return !gtk_text_iter_is_end(&iter) && gtk_text_iter_has_tag(&iter, tags.Protect());
+  }
+  bool AnyProtected(int start, int end) const;
+  Insertion FormatForTyping(int offset) const;
+  bool Ask(int start, int end);
+  void Touch(int start, int end);
+  void ApplyFormat(const Insertion& insertion);
+  void FinishUserEdit();
+  void ScheduleFinish();
+  void SetDocument(const richtext::Document& document);
+  void InsertOwnText(const std::string& text);
+  std::optional<std::pair<int, int>> LinkAt(const GtkTextIter& iter) const;
+  std::optional<std::pair<int, int>> LinkAtWindowPoint(double x, double y) const;
+  String TextOf(int start, int end) const;
+  void Invalidate() {
+    inStep = false;
+    writtenRtf.reset();
+  }
+};
+
+namespace {
+
+using Impl = TRichEdit::Impl;
+
+void OnInsertBefore(GtkTextBuffer*, GtkTextIter* at, gchar*, gint, Impl* impl) {
+  if (impl->ownChange) return;
+  int offset = impl->Offset(*at);
+  Insertion insertion = impl->FormatForTyping(offset);
+  if (insertion.isProtected && !impl->Ask(offset, offset)) {
+    g_signal_stop_emission_by_name(impl->buffer, "insert-text");
+    impl->nextInsertion.reset();
+    return;
+  }
+  impl->nextInsertion = insertion;
+}
+
+void OnInsertAfter(GtkTextBuffer*, GtkTextIter* end, gchar* text, gint length, Impl* impl) {
+  impl->Invalidate();
+  if (impl->ownChange || !impl->nextInsertion) return;
+  Insertion insertion = *impl->nextInsertion;
+  impl->nextInsertion.reset();
+  insertion.end = impl->Offset(*end);
+  insertion.start = insertion.end - gtk::CountCharacters(std::string_view(text, length));
+  for (Insertion& earlier : impl->insertions) {
+    int shift = insertion.end - insertion.start;
+    if (earlier.start >= insertion.start) earlier.start += shift;
+    if (earlier.end > insertion.start) earlier.end += shift;
+  }
+  impl->insertions.push_back(insertion);
+  impl->Touch(insertion.start, insertion.end);
+  impl->ScheduleFinish();
+}
+
+void OnDeleteBefore(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end, Impl* impl) {
+  if (impl->ownChange) return;
+  int a = impl->Offset(*start), b = impl->Offset(*end);
+  if (a > b) std::swap(a, b);
+  if (impl->AnyProtected(a, b) && !impl->Ask(a, b)) {
+    g_signal_stop_emission_by_name(buffer, "delete-range");
+    impl->deleting.reset();
+    return;
+  }
+  impl->deleting = {a, b};
+}
+
+void OnDeleteAfter(GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, Impl* impl) {
+  impl->Invalidate();
+  if (impl->ownChange) return;
+  if (!impl->deleting) return;
+  // Removed characters leave the pending insertions; what follows them moves up.
+  auto [a, b] = *impl->deleting;
+  impl->deleting.reset();
+  auto moved = [a, b](int x) { return x <= a ? x : x >= b ? x - (b - a) : a; };
+  for (Insertion& insertion : impl->insertions) {
+    insertion.start = moved(insertion.start);
+    insertion.end = moved(insertion.end);
+  }
+  if (impl->dirtyFirst >= 0) {
+    impl->dirtyFirst = moved(impl->dirtyFirst);
+    impl->dirtyLast = moved(impl->dirtyLast);
+  }
+  impl->Touch(impl->Offset(*start), impl->Offset(*start));
+  impl->ScheduleFinish();
+}
+
+void OnTagChanged(GtkTextBuffer*, GtkTextTag* tag, GtkTextIter*, GtkTextIter*, Impl* impl) {
+  if (tag != impl->tags.Link() && (tag == impl->tags.Protect() || impl->tags.IndexOf(tag) >= 0))
+    impl->Invalidate();
+}
+
+void OnBeginUserAction(GtkTextBuffer*, Impl* impl) { ++impl->userActionDepth; }
+
+void OnEndUserAction(GtkTextBuffer*, Impl* impl) {
+  if (impl->userActionDepth > 0 && --impl->userActionDepth == 0) impl->FinishUserEdit();
+}
+
+void OnMarkSet(GtkTextBuffer* buffer, GtkTextIter* at, GtkTextMark* mark, Impl* impl) {
+  if (mark == gtk_text_buffer_get_insert(buffer) && impl->typingProtected &&
+      impl->Offset(*at) != impl->typingOffset)
+    impl->typingProtected.reset();
+}
+
+gboolean FinishOnIdle(gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  impl->idleSource = 0;
+  impl->FinishUserEdit();
+  return G_SOURCE_REMOVE;
+}
+
+void SetPointerCursor(GtkTextView* view, bool overLink) {
+  GdkWindow* window = gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT);
+  if (!window) return;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(view));
+  GdkCursor* cursor = gdk_cursor_new_from_name(display, overLink ? "pointer" : "text");
+  gdk_window_set_cursor(window, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+bool IsTextWindow(GtkTextView* view, GdkWindow* window) {
+  return window == gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT);
+}
+
+gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, Impl* impl) {
+  GtkTextView* view = GTK_TEXT_VIEW(widget);
+  if (IsTextWindow(view, event->window))
+    SetPointerCursor(view, impl->LinkAtWindowPoint(event->x, event->y).has_value());
+  return FALSE;
+}
+
+std::optional<TMouseButton> LinkButton(guint button) {
+  if (button == GDK_BUTTON_PRIMARY) return TMouseButton::mbLeft;
+  if (button == GDK_BUTTON_SECONDARY) return TMouseButton::mbRight;
+  return std::nullopt;
+}
+
+gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, Impl* impl) {
+  GtkTextView* view = GTK_TEXT_VIEW(widget);
+  if (event->type != GDK_BUTTON_PRESS || !LinkButton(event->button) ||
+      !IsTextWindow(view, event->window)) {
+    impl->press = {};
+    return FALSE;
+  }
+  auto link = impl->LinkAtWindowPoint(event->x, event->y);
+  impl->press = {event->button, event->x_root, event->y_root, link ? link->first : -1};
+  // A right press on a link waits for its release instead of opening the context menu.
+  return link && event->button == GDK_BUTTON_SECONDARY;
+}
+
+gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, Impl* impl) {
+  GtkTextView* view = GTK_TEXT_VIEW(widget);
+  Press press = impl->press;
+  impl->press = {};
+  auto button = LinkButton(event->button);
+  if (!button || press.button != event->button || press.linkStart < 0 ||
+      !IsTextWindow(view, event->window))
+    return FALSE;
+  if (gtk_drag_check_threshold(widget, static_cast<int>(press.x), static_cast<int>(press.y),
+                               static_cast<int>(event->x_root), static_cast<int>(event->y_root)))
+    return FALSE;
+  auto link = impl->LinkAtWindowPoint(event->x, event->y);
+  if (!link || link->first != press.linkStart) return FALSE;
+  String url = impl->TextOf(link->first, link->second);
+  TRichEdit& owner = impl->owner;
+  if (owner.OnLinkClick) Guarded([&] { owner.OnLinkClick(&owner, url, *button); });
+  return event->button == GDK_BUTTON_SECONDARY;
+}
+
+gboolean OnQueryTooltip(GtkWidget* widget, gint x, gint y, gboolean keyboard,
+                        GtkTooltip* tooltip, Impl* impl) {
+  if (!impl->urlHint || keyboard) return FALSE;
+  GtkTextView* view = GTK_TEXT_VIEW(widget);
+  int bx, by;
+  gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_WIDGET, x, y, &bx, &by);
+  GtkTextIter iter;
+  if (!gtk_text_view_get_iter_at_location(view, &iter, bx, by)) return FALSE;
+  auto link = impl->LinkAt(iter);
+  if (!link) return FALSE;
+  gtk_tooltip_set_text(tooltip, impl->TextOf(link->first, link->second).c_str());
+  return TRUE;
+}
+
+GtkWidget* NewScroller() {
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_ALWAYS,
+                                 GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
+  return scroller;
+}
+
+}  // namespace
+
+TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
+    : owner(control),
+      scroller(scrolledWindow),
+      view(gtk_text_view_new()),
+      buffer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))),
+      tags(buffer) {
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);
+  gtk_widget_set_has_tooltip(view, TRUE);
+  gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                                  GDK_BUTTON_RELEASE_MASK);
+  gtk_container_add(GTK_CONTAINER(scroller), view);
+  gtk_widget_show(view);
+
+  g_signal_connect(buffer, "insert-text", G_CALLBACK(OnInsertBefore), this);
+  g_signal_connect_after(buffer, "insert-text", G_CALLBACK(OnInsertAfter), this);
+  g_signal_connect(buffer, "delete-range", G_CALLBACK(OnDeleteBefore), this);
+  g_signal_connect_after(buffer, "delete-range", G_CALLBACK(OnDeleteAfter), this);
+  g_signal_connect_after(buffer, "apply-tag", G_CALLBACK(OnTagChanged), this);
+  g_signal_connect_after(buffer, "remove-tag", G_CALLBACK(OnTagChanged), this);
+  g_signal_connect(buffer, "begin-user-action", G_CALLBACK(OnBeginUserAction), this);
+  g_signal_connect(buffer, "end-user-action", G_CALLBACK(OnEndUserAction), this);
+  g_signal_connect_after(buffer, "mark-set", G_CALLBACK(OnMarkSet), this);
+  g_signal_connect(view, "motion-notify-event", G_CALLBACK(OnMotion), this);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+  g_signal_connect(view, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
+}
+
+TRichEdit::Impl::~Impl() {
+  if (idleSource) g_source_remove(idleSource);
+  g_signal_handlers_disconnect_by_data(buffer, this);
+  g_signal_handlers_disconnect_by_data(view, this);
+}
+
+bool TRichEdit::Impl::AnyProtected(int start, int end) const {
+  if (start >= end) return false;
+  GtkTextIter iter = IterAt(start);
+  if (gtk_text_iter_has_tag(&iter, tags.Protect())) return true;
+  return gtk_text_iter_forward_to_tag_toggle(&iter, tags.Protect()) && Offset(iter) < end;
+}
+
+// Typed text takes the format of the character before it (the first character's at the
+// start), or what was set for the caret alone.
+Insertion TRichEdit::Impl::FormatForTyping(int offset) const {
+  Insertion insertion{offset, offset, -1, false};
+  int from = offset > 0 ? offset - 1 : offset;
+  GtkTextIter iter = IterAt(from);
+  if (!gtk_text_iter_is_end(&iter)) {
+    insertion.formatIndex = tags.FormatIndexAt(iter);
+    insertion.isProtected = gtk_text_iter_has_tag(&iter, tags.Protect());
+  }
+  if (typingProtected && typingOffset == offset) insertion.isProtected = *typingProtected;
+  return insertion;
+}
+
+bool TRichEdit::Impl::Ask(int start, int end) {
+  bool allow = false;
+  if (owner.OnProtectChange)
+    Guarded([&] { owner.OnProtectChange(&owner, start, end, allow); });
+  return allow;
+}
+
+void TRichEdit::Impl::Touch(int start, int end) {
+  dirtyFirst = dirtyFirst < 0 ? start : std::min(dirtyFirst, start);
+  dirtyLast = std::max(dirtyLast, end);
+}
+
+void TRichEdit::Impl::ApplyFormat(const Insertion& insertion) {
+  GtkTextIter start = IterAt(insertion.start), end = IterAt(insertion.end);
+  for (int i = 0; i < tags.Count(); ++i)
+    if (i != insertion.formatIndex) gtk_text_buffer_remove_tag(buffer, tags.TagAt(i), &start, &end);
+  GtkTextTag* format = insertion.formatIndex >= 0 ? tags.TagAt(insertion.formatIndex)
+                                                  : tags.TagFor(defaultFormat);
+  gtk_text_buffer_apply_tag(buffer, format, &start, &end);
+  if (insertion.isProtected)
+    gtk_text_buffer_apply_tag(buffer, tags.Protect(), &start, &end);
+  else
+    gtk_text_buffer_remove_tag(buffer, tags.Protect(), &start, &end);
+}
+
+void TRichEdit::Impl::ScheduleFinish() {
+  if (userActionDepth == 0 && !idleSource)
+    idleSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, FinishOnIdle, this, nullptr);
+}
+
+// Gives the text the user inserted its format and finds the links of the lines touched,
+// once the edit is over and no iterator of it is in use.
+void TRichEdit::Impl::FinishUserEdit() {
+  OwnChange own(*this);
+  int length = gtk_text_buffer_get_char_count(buffer);
+  for (Insertion insertion : insertions) {
+    insertion.start = std::clamp(insertion.start, 0, length);
+    insertion.end = std::clamp(insertion.end, insertion.start, length);
+    if (insertion.start < insertion.end) ApplyFormat(insertion);
+  }
+  insertions.clear();
+  if (dirtyFirst >= 0 && autoUrlDetect) {
+    // Deletions after the range was noted may have moved its end; a line more either side
+    // costs little.
+    GtkTextIter first = IterAt(std::min(dirtyFirst, length));
+    GtkTextIter last = IterAt(std::min(dirtyLast, length));
+    gtk::DetectLinks(buffer, tags.Link(), gtk_text_iter_get_line(&first) - 1,
+                     gtk_text_iter_get_line(&last) + 1);
+  }
+  dirtyFirst = dirtyLast = -1;
+}
+
+void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
+  OwnChange own(*this);
+  insertions.clear();
+  dirtyFirst = dirtyLast = -1;
+  typingProtected.reset();
+  gtk::FillBuffer(buffer, tags, document, autoUrlDetect);
+  GtkTextIter start;
+  gtk_text_buffer_get_start_iter(buffer, &start);
+  gtk_text_buffer_place_cursor(buffer, &start);
+}
+
+void TRichEdit::Impl::InsertOwnText(const std::string& text) {
+  OwnChange own(*this);
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  int start = Offset(end);
+  Insertion insertion = FormatForTyping(start);
+  gtk_text_buffer_insert(buffer, &end, text.data(), static_cast<int>(text.size()));
+  insertion.start = start;
+  insertion.end = Offset(end);
+  ApplyFormat(insertion);
+  if (autoUrlDetect) {
+    GtkTextIter first = IterAt(start);
+    gtk::DetectLinks(buffer, tags.Link(), gtk_text_iter_get_line(&first),
+                     gtk_text_buffer_get_line_count(buffer) - 1);
+  }
+}
+
+std::optional<std::pair<int, int>> TRichEdit::Impl::LinkAt(const GtkTextIter& iter) const {
+  if (!gtk_text_iter_has_tag(&iter, tags.Link())) return std::nullopt;
+  GtkTextIter start = iter, end = iter;
+  if (!gtk_text_iter_starts_tag(&start, tags.Link()))
+    gtk_text_iter_backward_to_tag_toggle(&start, tags.Link());
+  gtk_text_iter_forward_to_tag_toggle(&end, tags.Link());
+  return std::make_pair(Offset(start), Offset(end));
+}
+
+std::optional<std::pair<int, int>> TRichEdit::Impl::LinkAtWindowPoint(double x, double y) const {
+  int bx, by;
+  gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT,
+                                        static_cast<int>(x), static_cast<int>(y), &bx, &by);
+  GtkTextIter iter;
+  if (!gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &iter, bx, by))
+    return std::nullopt;
+  return LinkAt(iter);
+}
+
+String TRichEdit::Impl::TextOf(int start, int end) const {
+  GtkTextIter a = IterAt(start), b = IterAt(end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &a, &b, TRUE);
+  String result(text);
+  g_free(text);
+  return result;
+}
+
+TRichEdit::TRichEdit() : TControl(NewScroller()) {
+  impl_ = std::make_unique<Impl>(*this, gtk::WidgetOf(*this));
+  GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(impl_->view));
+  gspell_text_view_set_enable_language_menu(spell, TRUE);
+}
+
+TRichEdit::~TRichEdit() = default;
+
+void* TRichEdit::TextWidget() const { return impl_->view; }
+
+void TRichEdit::LoadFromFile(const String& path) {
+  std::string bytes = ReadWholeFile(path);
+  if (impl_->inStep && bytes == impl_->loadedBytes) {
+    SetSelStart(0);  // the document is already this file's
+    return;
+  }
+  impl_->SetDocument(richtext::ReadDocument(bytes, LocaleCodeset()).document);
+  impl_->loadedBytes = std::move(bytes);
+  impl_->writtenRtf.reset();
+  impl_->inStep = true;
+}
+
+void TRichEdit::SaveToFile(const String& path) {
+  if (!impl_->writtenRtf)
+    impl_->writtenRtf = richtext::WriteRtf(
+        gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
+  ReplaceFileContent(path, *impl_->writtenRtf);
+  impl_->loadedBytes = *impl_->writtenRtf;
+  impl_->inStep = true;
+}
+
+namespace {
+
+// Text the buffer accepts: invalid UTF-8 sequences become U+FFFD.
+String ValidUtf8(const String& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  String result(valid);
+  g_free(valid);
+  return result;
+}
+
+}  // namespace
+
+void TRichEdit::Append(const String& unchecked) {
+  const String text = ValidUtf8(unchecked);
+  std::string paragraphs;
+  paragraphs.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      paragraphs += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      paragraphs += text[i];
+    }
+  }
+  GtkTextIter end, lineStart;
+  gtk_text_buffer_get_end_iter(impl_->buffer, &end);
+  lineStart = end;
+  gtk_text_iter_set_line_offset(&lineStart, 0);
+  bool lastLineEmpty = gtk_text_iter_equal(&lineStart, &end);
+  impl_->InsertOwnText(lastLineEmpty ? paragraphs + '\n' : '\n' + paragraphs);
+}
+
+void TRichEdit::SetSelectionProtected(bool isProtected) {
+  GtkTextIter start, end;
+  if (!gtk_text_buffer_get_selection_bounds(impl_->buffer, &start, &end)) {
+    impl_->typingProtected = isProtected;
+    impl_->typingOffset = impl_->Offset(start);
+    return;
+  }
+  Impl::OwnChange own(*impl_);
+  if (isProtected)
+    gtk_text_buffer_apply_tag(impl_->buffer, impl_->tags.Protect(), &start, &end);
+  else
+    gtk_text_buffer_remove_tag(impl_->buffer, impl_->tags.Protect(), &start, &end);
+}
+
+void TRichEdit::SetSelStart(int position) { SetSelection(position, 0); }
+
+void TRichEdit::SetSelection(int start, int length) {
+  int count = gtk_text_buffer_get_char_count(impl_->buffer);
+  int from = std::clamp(start, 0, count);
+  int to = std::clamp(from + std::max(length, 0), from, count);
+  GtkTextIter a = impl_->IterAt(from), b = impl_->IterAt(to);
+  gtk_text_buffer_select_range(impl_->buffer, &b, &a);
+}
+
+int TRichEdit::SelStart() const {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_selection_bounds(impl_->buffer, &start, &end);
+  return impl_->Offset(start);
+}
+
+int TRichEdit::SelLength() const {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_selection_bounds(impl_->buffer, &start, &end);
+  return impl_->Offset(end) - impl_->Offset(start);
+}
+
+void TRichEdit::SetAutoURLDetect(bool on) {
+  if (on == impl_->autoUrlDetect) return;
+  impl_->autoUrlDetect = on;
+  Impl::OwnChange own(*impl_);
+  if (on) {
+    gtk::DetectLinks(impl_->buffer, impl_->tags.Link(), 0,
+                     gtk_text_buffer_get_line_count(impl_->buffer) - 1);
+    return;
+  }
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(impl_->buffer, &start, &end);
+  gtk_text_buffer_remove_tag(impl_->buffer, impl_->tags.Link(), &start, &end);
+}
+
+bool TRichEdit::AutoURLDetect() const { return impl_->autoUrlDetect; }
+
+void TRichEdit::SetURLHint(bool on) { impl_->urlHint = on; }
+
+void TRichEdit::SetSpellChecking(bool on) {
+  GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(impl_->view));
+  if (on) {
+    // The checker's language defaults to the user's own.
+    GspellTextBuffer* spellBuffer = gspell_text_buffer_get_from_gtk_text_buffer(impl_->buffer);
+    if (!gspell_text_buffer_get_spell_checker(spellBuffer)) {
+      GspellChecker* checker = gspell_checker_new(nullptr);
+      gspell_text_buffer_set_spell_checker(spellBuffer, checker);
+      g_object_unref(checker);
+    }
+  }
+  gspell_text_view_set_inline_spell_checking(spell, on);
+}
+
+void TRichEdit::SetScrollBars(TScrollStyle style) {
+  auto policy = [](bool shown) { return shown ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER; };
+  bool horizontal = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
+  bool vertical = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(impl_->scroller), policy(horizontal),
+                                 policy(vertical));
+}
+
+String TRichEdit::LinkAt(int position) const {
+  if (position < 0 || position >= gtk_text_buffer_get_char_count(impl_->buffer)) return {};
+  auto link = impl_->LinkAt(impl_->IterAt(position));
+  return link ? impl_->TextOf(link->first, link->second) : String();
+}
+
+void TRichEdit::Repaint() { gtk_widget_queue_draw(impl_->view); }
+
+String TRichEdit::Text() const {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(impl_->buffer, &start, &end);
+  gchar* raw = gtk_text_buffer_get_text(impl_->buffer, &start, &end, TRUE);
+  String text;
+  for (const gchar* c = raw; *c; ++c) {
+    if (*c == '\n') text += '\r';
+    text += *c;
+  }
+  g_free(raw);
+  return text;
+}
+
+void TRichEdit::SetText(const String& text) {
+  impl_->SetDocument(richtext::Document::FromPlainText(ValidUtf8(text), impl_->defaultFormat));
+  impl_->Invalidate();
+}
+
+void TRichEdit::SetAccessibleName(const String& name) {
+  atk_object_set_name(gtk_widget_get_accessible(impl_->view), name.c_str());
+}
+
+const ClassInfo& RichEditClassInfo() {
+  static const ClassInfo info{
+      .name = "TRichEdit",
+      .parent = &ControlClass(),
+      .create = [] { return std::make_unique<TRichEdit>(); },
+      .properties =
+          {
+              StringProperty("Text", &TRichEdit::SetText),
+              BoolProperty("AutoURLDetect", &TRichEdit::SetAutoURLDetect),
+              BoolProperty("URLHint", &TRichEdit::SetURLHint),
+              BoolProperty("SpellChecking", &TRichEdit::SetSpellChecking),
+              EnumProperty("ScrollBars", &TRichEdit::SetScrollBars,
+                           {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}),
+              StringProperty("AccessibleName", &TRichEdit::SetAccessibleName),
+          },
+      .events = {EventProperty("OnLinkClick", &TRichEdit::OnLinkClick),
+                 EventProperty("OnProtectChange", &TRichEdit::OnProtectChange)},
+  };
+  return info;
+}
+
+}  // namespace toolkit

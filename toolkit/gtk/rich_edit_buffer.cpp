@@ -1,0 +1,277 @@
+#include "toolkit/gtk/rich_edit_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "richtext/url_detection.h"
+
+namespace toolkit::gtk {
+
+namespace {
+
+std::string KeyOf(const richtext::CharFormat& f) {
+  std::string key = f.fontName;
+  key += '\0';
+  key += std::to_string(f.charset) + ' ' + std::to_string(f.sizeHalfPoints) + ' ';
+  key += static_cast<char>('0' + f.bold + 2 * f.italic + 4 * f.underline + 8 * f.strike);
+  if (f.color) key += {' ', char(f.color->r), char(f.color->g), char(f.color->b)};
+  return key;
+}
+
+// A point is 96/72 pixels on a 96 DPI screen; the control's sizes are whole pixels.
+double PixelSize(int sizeHalfPoints) { return std::round(sizeHalfPoints * 96.0 / 144.0); }
+
+GtkTextTag* NewFormatTag(GtkTextTagTable* table, const richtext::CharFormat& f) {
+  GtkTextTag* tag = gtk_text_tag_new(nullptr);
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, f.fontName.c_str());
+  pango_font_description_set_absolute_size(font, PixelSize(f.sizeHalfPoints) * PANGO_SCALE);
+  g_object_set(tag, "font-desc", font, "weight",
+               f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL, "style",
+               f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, "underline",
+               f.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, "strikethrough",
+               f.strike ? TRUE : FALSE, nullptr);
+  pango_font_description_free(font);
+  if (f.color) {
+    GdkRGBA rgba{f.color->r / 255.0, f.color->g / 255.0, f.color->b / 255.0, 1.0};
+    g_object_set(tag, "foreground-rgba", &rgba, nullptr);
+  }
+  gtk_text_tag_table_add(table, tag);
+  g_object_unref(tag);
+  return tag;
+}
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+struct TagRange {
+  int start, end, tag;  // character offsets; tag -1 stands for protection
+};
+
+void ApplyRanges(GtkTextBuffer* buffer, const std::vector<TagRange>& ranges,
+                 const FormatTags& tags) {
+  for (const TagRange& range : ranges) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, range.start);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, range.end);
+    gtk_text_buffer_apply_tag(buffer, range.tag < 0 ? tags.Protect() : tags.TagAt(range.tag),
+                              &start, &end);
+  }
+}
+
+// Adds [start, end) to the ranges of `tag`, joining it to the previous one when only
+// paragraph breaks lie between.
+void AddRange(std::vector<TagRange>& ranges, int start, int end, int tag, int& lastOfTag) {
+  if (lastOfTag >= 0 && ranges[lastOfTag].end >= start - 1 && ranges[lastOfTag].tag == tag) {
+    ranges[lastOfTag].end = end;
+    return;
+  }
+  lastOfTag = static_cast<int>(ranges.size());
+  ranges.push_back({start, end, tag});
+}
+
+// The ranges the tag covers, as character offsets.
+void CollectRanges(GtkTextBuffer* buffer, GtkTextTag* tag, int index,
+                   std::vector<TagRange>& ranges) {
+  GtkTextIter iter;
+  gtk_text_buffer_get_start_iter(buffer, &iter);
+  if (!gtk_text_iter_has_tag(&iter, tag) && !gtk_text_iter_forward_to_tag_toggle(&iter, tag))
+    return;
+  for (;;) {
+    int start = gtk_text_iter_get_offset(&iter);
+    gtk_text_iter_forward_to_tag_toggle(&iter, tag);
+    ranges.push_back({start, gtk_text_iter_get_offset(&iter), index});
+    if (!gtk_text_iter_forward_to_tag_toggle(&iter, tag)) return;
+  }
+}
+
+// Length in bytes of a paragraph break starting at `pos`, or 0.
+std::size_t BreakLength(std::string_view text, std::size_t pos) {
+  char c = text[pos];
+  if (c == '\n') return 1;
+  if (c == '\r') return pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+  if (c == '\xE2' && text.substr(pos, 3) == "\xE2\x80\xA9") return 3;  // paragraph separator
+  return 0;
+}
+
+}  // namespace
+
+FormatTags::FormatTags(GtkTextBuffer* buffer) : table_(gtk_text_buffer_get_tag_table(buffer)) {
+  protect_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);
+  link_ = gtk_text_buffer_create_tag(buffer, nullptr, "foreground", "#0000FF", "underline",
+                                     PANGO_UNDERLINE_SINGLE, nullptr);
+}
+
+GtkTextTag* FormatTags::TagFor(const richtext::CharFormat& format) {
+  richtext::CharFormat unprotected = format;
+  unprotected.protect = false;
+  auto [it, added] = indexByKey_.try_emplace(KeyOf(unprotected), Count());
+  if (!added) return tags_[it->second];
+  tags_.push_back(NewFormatTag(table_, unprotected));
+  formats_.push_back(unprotected);
+  // Links stay blue and underlined over every format.
+  gtk_text_tag_set_priority(link_, gtk_text_tag_table_get_size(table_) - 1);
+  return tags_.back();
+}
+
+int FormatTags::IndexOf(GtkTextTag* tag) const {
+  auto it = std::find(tags_.begin(), tags_.end(), tag);
+  return it == tags_.end() ? -1 : static_cast<int>(it - tags_.begin());
+}
+
+int FormatTags::FormatIndexAt(const GtkTextIter& iter) const {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (gtk_text_iter_has_tag(&iter, tags_[i])) return i;
+  return -1;
+}
+
+int CountCharacters(std::string_view utf8) {
+  int count = 0;
+  for (char c : utf8) count += !IsContinuationByte(c);
+  return count;
+}
+
+void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
+                bool detectLinks) {
+  std::string text;
+  std::vector<TagRange> formatRanges, protectRanges, linkRanges;
+  int lastFormat = -1, lastProtect = -1, unusedLast = -1;
+  int offset = 0;
+  for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
+    if (p > 0) {
+      text += '\n';
+      ++offset;
+    }
+    std::size_t paragraphByte = text.size();
+    int paragraphOffset = offset;
+    for (const richtext::Run& run : document.paragraphs[p].runs) {
+      if (run.text.empty()) continue;
+      text += run.text;
+      int end = offset + CountCharacters(run.text);
+      int index = tags.IndexOf(tags.TagFor(run.format));
+      if (lastFormat >= 0 && formatRanges[lastFormat].tag != index) lastFormat = -1;
+      AddRange(formatRanges, offset, end, index, lastFormat);
+      if (run.format.protect) AddRange(protectRanges, offset, end, -1, lastProtect);
+      offset = end;
+    }
+    if (!detectLinks) continue;
+    std::string_view paragraph = std::string_view(text).substr(paragraphByte);
+    std::size_t countedByte = 0;
+    int countedOffset = paragraphOffset;
+    for (const richtext::UrlSpan& span : richtext::FindUrls(paragraph)) {
+      countedOffset += CountCharacters(paragraph.substr(countedByte, span.begin - countedByte));
+      int start = countedOffset;
+      countedOffset += CountCharacters(paragraph.substr(span.begin, span.end - span.begin));
+      countedByte = span.end;
+      unusedLast = -1;
+      AddRange(linkRanges, start, countedOffset, -2, unusedLast);
+    }
+  }
+  gtk_text_buffer_set_text(buffer, text.data(), static_cast<int>(text.size()));
+  ApplyRanges(buffer, formatRanges, tags);
+  ApplyRanges(buffer, protectRanges, tags);
+  for (const TagRange& range : linkRanges) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, range.start);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, range.end);
+    gtk_text_buffer_apply_tag(buffer, tags.Link(), &start, &end);
+  }
+}
+
+richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
+                              const richtext::CharFormat& untagged) {
+  GtkTextIter begin, finish;
+  gtk_text_buffer_get_bounds(buffer, &begin, &finish);
+  gchar* raw = gtk_text_buffer_get_text(buffer, &begin, &finish, TRUE);
+  std::string text(raw);
+  g_free(raw);
+
+  std::vector<TagRange> ranges;
+  for (int i = 0; i < tags.Count(); ++i) CollectRanges(buffer, tags.TagAt(i), i, ranges);
+  CollectRanges(buffer, tags.Protect(), -1, ranges);
+  // Offsets where a tag turns on (+) or off (-), in order.
+  std::vector<std::tuple<int, int, int>> toggles;
+  toggles.reserve(ranges.size() * 2);
+  for (const TagRange& r : ranges) {
+    toggles.emplace_back(r.start, r.tag, +1);
+    toggles.emplace_back(r.end, r.tag, -1);
+  }
+  std::sort(toggles.begin(), toggles.end());
+
+  std::vector<int> active(static_cast<std::size_t>(tags.Count()), 0);
+  int protectDepth = 0;
+  auto formatNow = [&] {
+    richtext::CharFormat format = untagged;
+    for (int i = tags.Count() - 1; i >= 0; --i)
+      if (active[i] > 0) {
+        format = tags.FormatAt(i);
+        break;
+      }
+    format.protect = protectDepth > 0;
+    return format;
+  };
+
+  richtext::Document document;
+  document.paragraphs.clear();
+  document.paragraphs.emplace_back();
+  richtext::CharFormat current = formatNow();
+  std::size_t runStart = 0, next = 0;
+  auto closeRun = [&](std::size_t end) {
+    if (end > runStart)
+      document.paragraphs.back().runs.push_back({text.substr(runStart, end - runStart), current});
+  };
+  int offset = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (next < toggles.size() && std::get<0>(toggles[next]) <= offset) {
+      for (; next < toggles.size() && std::get<0>(toggles[next]) <= offset; ++next) {
+        auto [at, tag, change] = toggles[next];
+        (tag < 0 ? protectDepth : active[tag]) += change;
+      }
+      richtext::CharFormat now = formatNow();
+      if (!(now == current)) {
+        closeRun(pos);
+        runStart = pos;
+        current = now;
+      }
+    }
+    if (std::size_t breakLength = BreakLength(text, pos)) {
+      closeRun(pos);
+      document.paragraphs.emplace_back();
+      pos += breakLength;
+      offset += breakLength == 2 ? 2 : 1;
+      runStart = pos;
+      continue;
+    }
+    ++pos;
+    while (pos < text.size() && IsContinuationByte(text[pos])) ++pos;
+    ++offset;
+  }
+  closeRun(text.size());
+  document.Normalize();
+  return document;
+}
+
+void DetectLinks(GtkTextBuffer* buffer, GtkTextTag* link, int firstLine, int lastLine) {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_line(buffer, &start, std::max(firstLine, 0));
+  gtk_text_buffer_get_iter_at_line(buffer, &end, lastLine);
+  if (!gtk_text_iter_ends_line(&end)) gtk_text_iter_forward_to_line_end(&end);
+  gtk_text_buffer_remove_tag(buffer, link, &start, &end);
+  for (int line = gtk_text_iter_get_line(&start); line <= gtk_text_iter_get_line(&end); ++line) {
+    GtkTextIter lineStart, lineEnd;
+    gtk_text_buffer_get_iter_at_line(buffer, &lineStart, line);
+    lineEnd = lineStart;
+    if (!gtk_text_iter_ends_line(&lineEnd)) gtk_text_iter_forward_to_line_end(&lineEnd);
+    gchar* raw = gtk_text_buffer_get_slice(buffer, &lineStart, &lineEnd, TRUE);
+    std::string text(raw);
+    g_free(raw);
+    for (const richtext::UrlSpan& span : richtext::FindUrls(text)) {
+      GtkTextIter a, b;
+      gtk_text_buffer_get_iter_at_line_index(buffer, &a, line, static_cast<int>(span.begin));
+      gtk_text_buffer_get_iter_at_line_index(buffer, &b, line, static_cast<int>(span.end));
+      gtk_text_buffer_apply_tag(buffer, link, &a, &b);
+    }
+  }
+}
+
+}  // namespace toolkit::gtk
