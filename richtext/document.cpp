@@ -37,8 +37,21 @@ Document Document::FromPlainText(std::string_view utf8, const CharFormat& format
   return document;
 }
 
+namespace {
+
+bool IsNormal(const Paragraph& paragraph) {
+  for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
+    if (paragraph.runs[i].text.empty()) return false;
+    if (i > 0 && paragraph.runs[i - 1].format == paragraph.runs[i].format) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Document::Normalize() {
   for (Paragraph& paragraph : paragraphs) {
+    if (IsNormal(paragraph)) continue;
     std::vector<Run> merged;
     merged.reserve(paragraph.runs.size());
     for (Run& run : paragraph.runs) {

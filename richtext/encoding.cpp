@@ -6,27 +6,6 @@
 
 namespace richtext::encoding {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) c = kReplacement;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    AppendUtf8(out, kReplacement);
-  }
-}
-
 char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(pos);
@@ -291,11 +270,21 @@ bool Encoder::Encode(int codepage, char32_t codePoint, std::string& bytes) {
     bytes += static_cast<char>(byte);
     return true;
   }
-  auto& conversion = conversions_[codepage];
-  if (!conversion) conversion = std::make_unique<Iconv>(IconvName(codepage), "UTF-8");
+  auto& conversions = conversions_[codepage];
+  if (!conversions.first) {
+    conversions.first = std::make_unique<Iconv>(IconvName(codepage), "UTF-8");
+    conversions.second = std::make_unique<Iconv>("UTF-8", IconvName(codepage));
+  }
   std::string utf8;
   AppendUtf8(utf8, codePoint);
-  return conversion->ConvertExactly(utf8, bytes);
+  std::string encoded;
+  if (!conversions.first->ConvertExactly(utf8, encoded)) return false;
+  // Some code pages map a character one way only (CP932 writes U+2014 as a byte pair that
+  // reads back as U+2015): such a character is not one the code page holds.
+  std::string decoded;
+  if (!conversions.second->ConvertExactly(encoded, decoded) || decoded != utf8) return false;
+  bytes += encoded;
+  return true;
 }
 
 }  // namespace richtext::encoding

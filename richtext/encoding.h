@@ -10,13 +10,34 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace richtext::encoding {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t codePoint);
+inline void AppendUtf8(std::string& out, char32_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) c = kReplacement;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x110000) {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    AppendUtf8(out, kReplacement);
+  }
+}
+
 
 // Decodes one code point at `pos` and advances it; an invalid sequence gives U+FFFD and
 // advances one byte.
@@ -92,7 +113,8 @@ class Encoder {
   bool Encode(int codepage, char32_t codePoint, std::string& bytes);
 
  private:
-  std::map<int, std::unique_ptr<Iconv>> conversions_;
+  // Per code page: from UTF-8, and back to check that the character survives.
+  std::map<int, std::pair<std::unique_ptr<Iconv>, std::unique_ptr<Iconv>>> conversions_;
 };
 
 // Windows-1252, extended so that its five undefined bytes stand for U+0081, U+008D, ...

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kDefaultCodepage = 1252;
 constexpr int kRtfDefaultSizeHalfPoints = 24;  // 12 pt when a file names no size
+constexpr std::size_t kRunTextReserve = 64;     // most favourites lines fit at once
 
 enum class Destination : std::uint8_t { kText, kSkip, kFontTable, kColorTable, kUnicodePair };
 
@@ -81,7 +82,11 @@ char32_t UnicodeParameter(std::int32_t value) {
 
 class DocumentBuilder final : public RtfListener {
  public:
-  DocumentBuilder() { document_.paragraphs.clear(); document_.paragraphs.emplace_back(); }
+  explicit DocumentBuilder(std::size_t inputSize) {
+    document_.paragraphs.clear();
+    document_.paragraphs.reserve(inputSize / 48 + 1);  // a favourites line takes about 60 bytes
+    document_.paragraphs.emplace_back();
+  }
 
   Document Finish() {
     if (surrogates_.HasPending() && !stack_.empty()) EmitLoneSurrogate();
@@ -241,6 +246,13 @@ class DocumentBuilder final : public RtfListener {
 
   // Makes the last run of the paragraph the one that takes text of the current format.
   void PrepareRun() {
+    if (runChosen_ && stack_.back().format == resolvedState_ && resolvedVersion_ == tablesVersion_) {
+      return;  // the usual case: more text in the format of the text before
+    }
+    PrepareNewRun();
+  }
+
+  [[gnu::noinline]] void PrepareNewRun() {
     const FormatState& format = stack_.back().format;
     if (!(format == resolvedState_) || resolvedVersion_ != tablesVersion_) {
       FlushPending();
@@ -248,7 +260,10 @@ class DocumentBuilder final : public RtfListener {
     }
     if (!runChosen_) {
       auto& runs = document_.paragraphs.back().runs;
-      if (runs.empty() || !(runs.back().format == activeFormat_)) runs.push_back(Run{{}, activeFormat_});
+      if (runs.empty() || !(runs.back().format == activeFormat_)) {
+        runs.push_back(Run{{}, activeFormat_});
+        runs.back().text.reserve(kRunTextReserve);
+      }
       runChosen_ = true;
     }
   }
@@ -489,7 +504,7 @@ bool LooksLikeRtf(std::string_view bytes) { return bytes.starts_with("{\\rtf"); 
 
 Document ReadRtf(std::string_view bytes) {
   if (!LooksLikeRtf(bytes)) throw NotRtf("the content does not begin with {\\rtf");
-  DocumentBuilder builder;
+  DocumentBuilder builder(bytes.size());
   RtfTokenizer(bytes).Run(builder);
   return builder.Finish();
 }

@@ -26,6 +26,7 @@ const std::vector<std::string> kHardTexts = {
     "\u65E5\u672C\u8A9E\u3042",
     "\U0001F600 \U0001F4A9 \U00010000 \U0010FFFF",
     "\uFFFD \uFEFF \u00A0\u00AD\u2011",
+    "\u2014\u2015\uFF5E\u301C dashes and waves some code pages map one way only",
     "semicolon; question? after \u20AC? unicode",
     "\\par not a paragraph \\u8364?",
     "\r\n carriage returns and line feeds kept",

@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to the favourites reader. Beyond "never crash", checks what must hold
+// for any input: a document always has a paragraph, runs hold no empty text, and writing the
+// document then reading it back gives the same document; link spans lie inside their text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "richtext/richtext.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const richtext::LoadedDocument loaded = richtext::ReadDocument(bytes, "UTF-8");
+  const richtext::Document& document = loaded.document;
+  Check(!document.paragraphs.empty());
+  for (const richtext::Paragraph& paragraph : document.paragraphs) {
+    const std::string text = paragraph.Text();
+    std::size_t previousEnd = 0;
+    for (const richtext::UrlSpan& span : richtext::FindUrls(text)) {
+      Check(span.begin >= previousEnd && span.begin < span.end && span.end <= text.size());
+      previousEnd = span.end;
+    }
+    if (!loaded.wasRtf) continue;
+    for (const richtext::Run& run : paragraph.runs) Check(!run.text.empty());
+  }
+  Check(richtext::ReadRtf(richtext::WriteRtf(document)) == (loaded.wasRtf ? document : [&] {
+          richtext::Document normal = document;
+          normal.Normalize();
+          return normal;
+        }()));
+  return 0;
+}
