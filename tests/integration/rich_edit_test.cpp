@@ -296,6 +296,29 @@ TEST_F(RichEditTest, ThePointerOverALinkIsAHand) {
   EXPECT_EQ(cursorAt(12), overLink);
 }
 
+TEST_F(RichEditTest, TheLinksAddressIsTheHintOverItWhenAsked) {
+  edit_->SetText("plain http://example.com/");
+  ShowWindow();
+  auto hintAt = [&](int offset) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(Buffer(), &iter, offset);
+    GdkRectangle rect;
+    gtk_text_view_get_iter_location(View(), &iter, &rect);
+    int x, y;
+    gtk_text_view_buffer_to_window_coords(View(), GTK_TEXT_WINDOW_WIDGET, rect.x + 1,
+                                          rect.y + rect.height / 2, &x, &y);
+    GObject* tooltip = G_OBJECT(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shown = FALSE;
+    g_signal_emit_by_name(View(), "query-tooltip", x, y, FALSE, tooltip, &shown);
+    g_object_unref(tooltip);
+    return shown != FALSE;
+  };
+  EXPECT_FALSE(hintAt(10));
+  edit_->SetURLHint(true);
+  EXPECT_TRUE(hintAt(10));
+  EXPECT_FALSE(hintAt(2));
+}
+
 // The document "open [locked] open", the middle word protected.
 class ProtectedTextTest : public RichEditTest {
  protected:
@@ -329,6 +352,9 @@ TEST_F(ProtectedTextTest, TheHandlerDecidesEveryEditOfProtectedText) {
        "open locked open"},
       {"deleting a selection over it, allowed", 3, 4, [this] { DeleteSelection(); },
        true, {{3, 7}}, "opecked open"},
+      {"typing right after it, refused", 11, 0, [this] { Type("X"); }, false, {{11, 11}},
+       "open locked open"},
+      {"typing right before it", 5, 0, [this] { Type("X"); }, false, {}, "open Xlocked open"},
       {"typing in open text", 1, 0, [this] { Type("X"); }, false, {}, "oXpen locked open"},
       {"deleting open text", 13, 2, [this] { DeleteSelection(); }, false, {},
        "open locked on"},
