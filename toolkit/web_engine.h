@@ -40,8 +40,8 @@ class WebEngineListener {
 class WebEngine {
  public:
   virtual ~WebEngine() = default;
-  // Starts creating the engine; the listener hears EngineReady or EngineFailed later (or,
-  // for a failure found at once, before Create returns).
+  // Starts creating the engine; the listener hears EngineReady or EngineFailed, later or
+  // already before Create returns.
   virtual void Create(WebEngineListener& listener) = 0;
   virtual void Load(const String& url) = 0;
   virtual void GoBack() = 0;
