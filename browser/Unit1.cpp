@@ -17,18 +17,28 @@ namespace {
 constexpr const char* kStartPage = TAMLO_START_PAGE;
 }
 
-std::string_view TForm1::LayoutText() const { return tamlo::embedded::Unit1Layout; }
+std::string_view TForm1::LayoutText() const {
+  return tamlo::embedded::Unit1Layout;
+}
 
 std::vector<toolkit::FieldEntry> TForm1::Fields() {
   using toolkit::Field;
-  return {Field("PanelTop", PanelTop),       Field("MainToolBar", MainToolBar),
-          Field("ToolbtnBack", ToolbtnBack), Field("ToolBtnStop", ToolBtnStop),
-          Field("ToolBtnForward", ToolBtnForward), Field("ToolButton10", ToolButton10),
-          Field("ToolBtnRefresh", ToolBtnRefresh), Field("ToolBtnSearch", ToolBtnSearch),
-          Field("ToolBtnHome", ToolBtnHome), Field("ToolButton11", ToolButton11),
-          Field("ToolBtnAccesories", ToolBtnAccesories), Field("tbBlock", tbBlock),
-          Field("Spacer", Spacer),           Field("PanelMiddle", PanelMiddle),
-          Field("IEAddress1", IEAddress1),   Field("WebBrowser1", WebBrowser1),
+  return {Field("PanelTop", PanelTop),
+          Field("MainToolBar", MainToolBar),
+          Field("ToolbtnBack", ToolbtnBack),
+          Field("ToolBtnStop", ToolBtnStop),
+          Field("ToolBtnForward", ToolBtnForward),
+          Field("ToolButton10", ToolButton10),
+          Field("ToolBtnRefresh", ToolBtnRefresh),
+          Field("ToolBtnSearch", ToolBtnSearch),
+          Field("ToolBtnHome", ToolBtnHome),
+          Field("ToolButton11", ToolButton11),
+          Field("ToolBtnAccesories", ToolBtnAccesories),
+          Field("tbBlock", tbBlock),
+          Field("Spacer", Spacer),
+          Field("PanelMiddle", PanelMiddle),
+          Field("IEAddress1", IEAddress1),
+          Field("WebBrowser1", WebBrowser1),
           Field("ilToolBar", ilToolBar)};
 }
 
@@ -59,19 +69,33 @@ std::string_view TForm1::FindResource(std::string_view name) const {
   return tamlo::resources::ToolbarImage(index);
 }
 
-void TForm1::FormCreate(TObject*) { WebBrowser1->Navigate(kStartPage); }
+void TForm1::FormCreate(TObject*) {
+  WebBrowser1->Navigate(kStartPage);
+}
 
-void TForm1::ToolbtnBackClick(TObject*) { WebBrowser1->GoBack(); }
+void TForm1::ToolbtnBackClick(TObject*) {
+  WebBrowser1->GoBack();
+}
 
-void TForm1::ToolBtnStopClick(TObject*) { WebBrowser1->Stop(); }
+void TForm1::ToolBtnStopClick(TObject*) {
+  WebBrowser1->Stop();
+}
 
-void TForm1::ToolBtnForwardClick(TObject*) { WebBrowser1->GoForward(); }
+void TForm1::ToolBtnForwardClick(TObject*) {
+  WebBrowser1->GoForward();
+}
 
-void TForm1::ToolBtnRefreshClick(TObject*) { WebBrowser1->Refresh(); }
+void TForm1::ToolBtnRefreshClick(TObject*) {
+  WebBrowser1->Refresh();
+}
 
-void TForm1::ToolBtnSearchClick(TObject*) { WebBrowser1->Navigate(TrimAddress(IEAddress1->Text())); }
+void TForm1::ToolBtnSearchClick(TObject*) {
+  WebBrowser1->Navigate(TrimAddress(IEAddress1->Text()));
+}
 
-void TForm1::ToolBtnHomeClick(TObject*) { toolkit::ShellOpen(toolkit::ExecutablePath()); }
+void TForm1::ToolBtnHomeClick(TObject*) {
+  toolkit::ShellOpen(toolkit::ExecutablePath());
+}
 
 void TForm1::ToolBtnAccesoriesClick(TObject*) {
   toolkit::TRichEdit* list = LauncherFrm->RichEditURL1;

@@ -15,7 +15,9 @@ toolkit::String FavouritesPath() {
   return toolkit::ExtractFilePath(toolkit::ExecutablePath()) + "TamloWebBrowser.ini";
 }
 
-std::string_view TLauncherFrm::LayoutText() const { return tamlo::embedded::MarcadoresLayout; }
+std::string_view TLauncherFrm::LayoutText() const {
+  return tamlo::embedded::MarcadoresLayout;
+}
 
 std::vector<toolkit::FieldEntry> TLauncherFrm::Fields() {
   return {toolkit::Field("GroupBox1", GroupBox1), toolkit::Field("RichEditURL1", RichEditURL1)};
@@ -60,4 +62,6 @@ void TLauncherFrm::RichEditURL1ProtectChange(toolkit::TObject*, int, int, bool& 
   AllowChange = true;
 }
 
-void TLauncherFrm::FormDestroy(toolkit::TObject*) { RichEditURL1->SaveToFile(FavouritesPath()); }
+void TLauncherFrm::FormDestroy(toolkit::TObject*) {
+  RichEditURL1->SaveToFile(FavouritesPath());
+}

@@ -19,7 +19,17 @@ class TComponent;
 
 // Resource: a string naming a resource of the form; ResourceList: a list of such names;
 // Set: a list of the enumeration's names.
-enum class ValueKind { Text, Integer, Boolean, Enum, Set, Color, Reference, Resource, ResourceList };
+enum class ValueKind {
+  Text,
+  Integer,
+  Boolean,
+  Enum,
+  Set,
+  Color,
+  Reference,
+  Resource,
+  ResourceList
+};
 
 // Looks up named components and resources while a layout is applied.
 class LayoutContext {
@@ -65,21 +75,25 @@ const ClassInfo& ControlClass();
 // Helpers that turn a setter or an event member into a table entry.
 template <class C>
 PropertyInfo StringProperty(std::string_view name, void (C::*set)(const String&)) {
-  return {name, ValueKind::Text, {},
-          [set](TComponent& c, const LayoutValue& v, const LayoutContext&) {
-            (static_cast<C&>(c).*set)(v.text);
-          }};
+  return {
+      name, ValueKind::Text, {}, [set](TComponent& c, const LayoutValue& v, const LayoutContext&) {
+        (static_cast<C&>(c).*set)(v.text);
+      }};
 }
 template <class C>
 PropertyInfo IntProperty(std::string_view name, void (C::*set)(int)) {
-  return {name, ValueKind::Integer, {},
+  return {name,
+          ValueKind::Integer,
+          {},
           [set](TComponent& c, const LayoutValue& v, const LayoutContext&) {
             (static_cast<C&>(c).*set)(static_cast<int>(v.number));
           }};
 }
 template <class C>
 PropertyInfo BoolProperty(std::string_view name, void (C::*set)(bool)) {
-  return {name, ValueKind::Boolean, {},
+  return {name,
+          ValueKind::Boolean,
+          {},
           [set](TComponent& c, const LayoutValue& v, const LayoutContext&) {
             (static_cast<C&>(c).*set)(v.text == "true");
           }};

@@ -4,8 +4,8 @@
 #include "toolkit/class_info.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
-#include "toolkit/web_browser.h"
 #include "toolkit/rich_edit.h"
+#include "toolkit/web_browser.h"
 
 namespace toolkit {
 
@@ -17,10 +17,10 @@ std::function<std::unique_ptr<TComponent>()> Factory() {
 }
 
 PropertyInfo ColorProperty(std::string_view name, void (TControl::*set)(TColor)) {
-  return {name, ValueKind::Color, {},
-          [set](TComponent& c, const LayoutValue& v, const LayoutContext&) {
-            (static_cast<TControl&>(c).*set)(ColorOf(v));
-          }};
+  return {
+      name, ValueKind::Color, {}, [set](TComponent& c, const LayoutValue& v, const LayoutContext&) {
+        (static_cast<TControl&>(c).*set)(ColorOf(v));
+      }};
 }
 
 }  // namespace
@@ -58,21 +58,27 @@ const ClassInfo& WinControlClass() {
 }
 
 PropertyInfo IconProperty() {
-  return {"Icon", ValueKind::Resource, {},
+  return {"Icon",
+          ValueKind::Resource,
+          {},
           [](TComponent& c, const LayoutValue& v, const LayoutContext&) {
             static_cast<TForm&>(c).SetIcon(v.text);
           }};
 }
 
 PropertyInfo ImagesOfList() {
-  return {"Images", ValueKind::ResourceList, {},
+  return {"Images",
+          ValueKind::ResourceList,
+          {},
           [](TComponent& c, const LayoutValue& v, const LayoutContext& context) {
             for (auto& item : v.items) static_cast<TImageList&>(c).Add(context.FindResource(item));
           }};
 }
 
 PropertyInfo ImagesOfToolBar() {
-  return {"Images", ValueKind::Reference, {},
+  return {"Images",
+          ValueKind::Reference,
+          {},
           [](TComponent& c, const LayoutValue& v, const LayoutContext& context) {
             auto* images = dynamic_cast<TImageList*>(context.FindComponent(v.text));
             static_cast<TToolBar&>(c).SetImages(images);

@@ -18,7 +18,9 @@ String Describe(std::string_view layout, int line, std::string_view name, std::s
   return text;
 }
 
-bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentifierStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
 bool IsIdentifierChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
@@ -154,7 +156,8 @@ class LineParser {
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
   return text.substr(0, word.size()) == word &&
-         (text.size() == word.size() || std::isspace(static_cast<unsigned char>(text[word.size()])));
+         (text.size() == word.size() ||
+          std::isspace(static_cast<unsigned char>(text[word.size()])));
 }
 
 struct FormTables {
@@ -250,11 +253,16 @@ class Checker {
 
   static Handler MakeHandlerOfIndex(std::size_t index) {
     switch (index) {
-      case 1: return TTitleChangeEvent{};
-      case 2: return TCommandStateChangeEvent{};
-      case 3: return TLinkClickEvent{};
-      case 4: return TProtectChangeEvent{};
-      default: return TNotifyEvent{};
+      case 1:
+        return TTitleChangeEvent{};
+      case 2:
+        return TCommandStateChangeEvent{};
+      case 3:
+        return TLinkClickEvent{};
+      case 4:
+        return TProtectChangeEvent{};
+      default:
+        return TNotifyEvent{};
     }
   }
 
@@ -376,8 +384,7 @@ class Builder : public LayoutContext {
     Apply(object, *created.component, *created.info);
     auto* container = dynamic_cast<TWinControl*>(created.component);
     for (auto& child : object.children) Place(child, container ? container : parent);
-    if (auto* control = dynamic_cast<TControl*>(created.component))
-      parent->InsertControl(control);
+    if (auto* control = dynamic_cast<TControl*>(created.component)) parent->InsertControl(control);
   }
 
   std::string_view layout_;

@@ -28,9 +28,9 @@ class TForm;
 struct LayoutValue {
   enum class Kind { Quoted, Integer, Identifier, List };
   Kind kind = Kind::Identifier;
-  String text;                 // Quoted and Identifier
-  std::int64_t number = 0;     // Integer
-  std::vector<String> items;   // List of strings or identifiers
+  String text;                // Quoted and Identifier
+  std::int64_t number = 0;    // Integer
+  std::vector<String> items;  // List of strings or identifiers
 };
 
 struct LayoutProperty {

@@ -13,10 +13,14 @@ std::string CssColor(const TColor& color) {
     return "rgb(" + std::to_string(color.red) + "," + std::to_string(color.green) + "," +
            std::to_string(color.blue) + ")";
   switch (*color.system) {
-    case SystemColor::clActiveBorder: return "rgb(180,180,180)";
-    case SystemColor::clWindow: return "@theme_base_color";
-    case SystemColor::clWindowText: return "@theme_text_color";
-    case SystemColor::clBtnFace: break;
+    case SystemColor::clActiveBorder:
+      return "rgb(180,180,180)";
+    case SystemColor::clWindow:
+      return "@theme_base_color";
+    case SystemColor::clWindowText:
+      return "@theme_text_color";
+    case SystemColor::clBtnFace:
+      break;
   }
   return "@theme_bg_color";
 }
@@ -34,10 +38,9 @@ void SetCursorOnRealize(GtkWidget* widget, gpointer data) {
   auto cursor = static_cast<TCursor>(GPOINTER_TO_INT(data));
   GdkWindow* window = gtk_widget_get_window(widget);
   if (!window) return;
-  GdkCursor* gdkCursor =
-      cursor == TCursor::crHandPoint
-          ? gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer")
-          : nullptr;
+  GdkCursor* gdkCursor = cursor == TCursor::crHandPoint
+                             ? gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer")
+                             : nullptr;
   gdk_window_set_cursor(window, gdkCursor);
   if (gdkCursor) g_object_unref(gdkCursor);
 }
@@ -78,10 +81,18 @@ void TControl::ApplySize() {
   }
 }
 
-bool TControl::Enabled() const { return gtk_widget_get_sensitive(gtk::WidgetOf(*this)); }
-void TControl::SetEnabled(bool enabled) { gtk_widget_set_sensitive(gtk::WidgetOf(*this), enabled); }
-bool TControl::Visible() const { return gtk_widget_get_visible(gtk::WidgetOf(*this)); }
-void TControl::SetVisible(bool visible) { gtk_widget_set_visible(gtk::WidgetOf(*this), visible); }
+bool TControl::Enabled() const {
+  return gtk_widget_get_sensitive(gtk::WidgetOf(*this));
+}
+void TControl::SetEnabled(bool enabled) {
+  gtk_widget_set_sensitive(gtk::WidgetOf(*this), enabled);
+}
+bool TControl::Visible() const {
+  return gtk_widget_get_visible(gtk::WidgetOf(*this));
+}
+void TControl::SetVisible(bool visible) {
+  gtk_widget_set_visible(gtk::WidgetOf(*this), visible);
+}
 
 void TControl::SetHint(const String& hint) {
   hint_ = hint;
@@ -112,7 +123,9 @@ void TControl::SetFontHeight(int height) {
   ApplyStyle();
 }
 
-void TControl::SetFontCharset(int charset) { font_.charset = charset; }
+void TControl::SetFontCharset(int charset) {
+  font_.charset = charset;
+}
 
 void TControl::SetCursor(TCursor cursor) {
   cursor_ = cursor;
@@ -146,7 +159,9 @@ void TControl::ApplyStyle() {
 
 TWinControl::TWinControl(void* widget) : TControl(widget) {}
 
-void* TWinControl::ChildContainer() const { return NativeWidget(); }
+void* TWinControl::ChildContainer() const {
+  return NativeWidget();
+}
 
 void TWinControl::InsertControl(TControl* child) {
   child->parent_ = this;

@@ -6,7 +6,9 @@
 namespace toolkit {
 
 namespace {
-GtkWidget* NewVerticalBox() { return gtk_box_new(GTK_ORIENTATION_VERTICAL, 0); }
+GtkWidget* NewVerticalBox() {
+  return gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+}
 }  // namespace
 
 TPanel::TPanel() : TWinControl(NewVerticalBox()) {}
@@ -101,7 +103,9 @@ void TToolButton::ApplySize() {
 
 TEdit::TEdit() : TControl(gtk_entry_new()) {}
 
-String TEdit::Text() const { return gtk_entry_get_text(GTK_ENTRY(NativeWidget())); }
+String TEdit::Text() const {
+  return gtk_entry_get_text(GTK_ENTRY(NativeWidget()));
+}
 
 void TEdit::SetText(const String& text) {
   gtk_entry_set_text(GTK_ENTRY(NativeWidget()), text.c_str());

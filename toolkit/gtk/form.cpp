@@ -8,7 +8,9 @@ namespace toolkit {
 
 namespace {
 
-GtkWindow* WindowOf(const TForm& form) { return GTK_WINDOW(form.NativeWidget()); }
+GtkWindow* WindowOf(const TForm& form) {
+  return GTK_WINDOW(form.NativeWidget());
+}
 
 GtkWidget* NewFormWindow() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -30,7 +32,9 @@ TForm::~TForm() {
   gtk_widget_destroy(GTK_WIDGET(NativeWidget()));
 }
 
-void* TForm::ChildContainer() const { return gtk_bin_get_child(GTK_BIN(NativeWidget())); }
+void* TForm::ChildContainer() const {
+  return gtk_bin_get_child(GTK_BIN(NativeWidget()));
+}
 
 String TForm::Caption() const {
   const char* title = gtk_window_get_title(WindowOf(*this));
@@ -69,7 +73,9 @@ void TForm::SetIcon(const String& resourceName) {
   g_list_free_full(icons, g_object_unref);
 }
 
-std::string_view TForm::FindResource(std::string_view) const { return {}; }
+std::string_view TForm::FindResource(std::string_view) const {
+  return {};
+}
 
 void TForm::AdoptComponent(std::unique_ptr<TComponent> component) {
   components_.push_back(std::move(component));

@@ -42,7 +42,9 @@ String ShortDate(std::time_t when) {
   return String(text, length);
 }
 
-String LocaleCodeset() { return nl_langinfo(CODESET); }
+String LocaleCodeset() {
+  return nl_langinfo(CODESET);
+}
 
 void ShellOpen(const String& path) {
   // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the program through an intermediate

@@ -22,9 +22,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"\thttp://a.test/\t\t", "http://a.test/"},
                     TrimCase{"\r\n\x01\x1f http://a.test/\x0b\x0c", "http://a.test/"},
                     TrimCase{"http://a.test/a b\tc", "http://a.test/a b\tc"},
-                    TrimCase{"Search In Google", "Search In Google"},
-                    TrimCase{" \t ", ""}, TrimCase{"", ""},
-                    TrimCase{"!x!", "!x!"},
+                    TrimCase{"Search In Google", "Search In Google"}, TrimCase{" \t ", ""},
+                    TrimCase{"", ""}, TrimCase{"!x!", "!x!"},
                     TrimCase{"\xc2\xa0http://a.test/\xc2\xa0", "\xc2\xa0http://a.test/\xc2\xa0"}));
 
 struct EntryCase {

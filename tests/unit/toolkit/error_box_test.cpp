@@ -25,18 +25,19 @@ INSTANTIATE_TEST_SUITE_P(
                     FullStopCase{"Error 42", "Error 42."},
                     FullStopCase{"Denied (read-only)", "Denied (read-only)"},
                     FullStopCase{"Already ends.", "Already ends."},
-                    FullStopCase{"Really?", "Really?."},
-                    FullStopCase{"Path /tmp/", "Path /tmp/."},
+                    FullStopCase{"Really?", "Really?."}, FullStopCase{"Path /tmp/", "Path /tmp/."},
                     FullStopCase{"List,", "List,"}, FullStopCase{"Minus -", "Minus -"},
-                    FullStopCase{"Fichier supprimé", "Fichier supprimé."},
-                    FullStopCase{"", ""}));
+                    FullStopCase{"Fichier supprimé", "Fichier supprimé."}, FullStopCase{"", ""}));
 
 TEST(ErrorBox, GuardedShowsTheFailureWithTheApplicationTitleAndGoesOn) {
   std::vector<std::pair<std::string, std::string>> shown;
-  auto previous = toolkit::SetErrorBoxPresenter(
-      [&](const std::string& caption, const std::string& text) { shown.emplace_back(caption, text); });
+  auto previous =
+      toolkit::SetErrorBoxPresenter([&](const std::string& caption, const std::string& text) {
+        shown.emplace_back(caption, text);
+      });
   toolkit::Application->SetTitle("Tamlo Web Browser");
-  toolkit::Guarded([] { throw std::runtime_error("Cannot create file \"/x/y\". Permission denied"); });
+  toolkit::Guarded(
+      [] { throw std::runtime_error("Cannot create file \"/x/y\". Permission denied"); });
   toolkit::Guarded([] { throw 7; });
   bool ranAfter = false;
   toolkit::Guarded([&] { ranAfter = true; });

@@ -29,8 +29,9 @@ TEST(LayoutReader, BuildsControlsSetsPropertiesAndBindsHandlers) {
 }
 
 TEST(LayoutReader, ReadsIntegersCommentsAndBlankLines) {
-  auto root = toolkit::ParseLayout("L", "# a comment\n\nobject A: TTestForm\n  Color = $F0CAA6\n"
-                                        "  Font.Height = -12\n  EdgeBorders = [ebRight, ebTop]\nend\n");
+  auto root = toolkit::ParseLayout("L",
+                                   "# a comment\n\nobject A: TTestForm\n  Color = $F0CAA6\n"
+                                   "  Font.Height = -12\n  EdgeBorders = [ebRight, ebTop]\nend\n");
   ASSERT_EQ(root.properties.size(), 3u);
   EXPECT_EQ(root.properties[0].value.number, 0xF0CAA6);
   EXPECT_EQ(root.properties[0].line, 4);
@@ -57,20 +58,27 @@ std::vector<BadLayout> BadLayouts() {
       {"form of another class", Replace(good, "TestForm1: TTestForm", "TestForm1: TOther"), 1,
        "TOther"},
       {"unknown property", TestLayout("        Colour = clBtnFace\n"), 12, "Colour"},
-      {"unknown event", TestLayout("        OnDoubleClick = Button1Click\n"), 12,
-       "OnDoubleClick"},
+      {"unknown event", TestLayout("        OnDoubleClick = Button1Click\n"), 12, "OnDoubleClick"},
       {"unknown handler", TestLayout("        OnClick = Button2Click\n"), 12, "Button2Click"},
       {"handler that does not fit", TestLayout("        OnClick = TitleChanged\n"), 12,
        "TitleChanged"},
-      {"unknown field", Replace(good, "  object Images1", "  object Extra1: TPanel\n  end\n"
-                                                      "  object Images1"), 19, "Extra1"},
+      {"unknown field",
+       Replace(good, "  object Images1",
+               "  object Extra1: TPanel\n  end\n"
+               "  object Images1"),
+       19, "Extra1"},
       {"field of another class", Replace(good, "Edit1: TEdit", "Edit1: TPanel"), 15, "Edit1"},
       {"no object for a field",
-       Replace(good, "  object Edit1: TEdit\n    Align = alClient\n    Text = \"Search In Google\"\n"
-                     "  end\n", ""),
+       Replace(good,
+               "  object Edit1: TEdit\n    Align = alClient\n    Text = \"Search In Google\"\n"
+               "  end\n",
+               ""),
        1, "Edit1"},
-      {"duplicate name", Replace(good, "  object Images1", "  object Edit1: TEdit\n  end\n"
-                                                       "  object Images1"), 19, "Edit1"},
+      {"duplicate name",
+       Replace(good, "  object Images1",
+               "  object Edit1: TEdit\n  end\n"
+               "  object Images1"),
+       19, "Edit1"},
       {"property set twice", TestLayout("        Caption = \"Again\"\n"), 12, "Caption"},
       {"unknown enumeration value", TestLayout("        Style = tbsRound\n"), 12, "tbsRound"},
       {"string where a number belongs", TestLayout("        ImageIndex = \"one\"\n"), 12,
@@ -86,7 +94,9 @@ std::vector<BadLayout> BadLayouts() {
   };
 }
 
-void PrintTo(const BadLayout& bad, std::ostream* out) { *out << bad.fault; }
+void PrintTo(const BadLayout& bad, std::ostream* out) {
+  *out << bad.fault;
+}
 
 class LayoutErrors : public testing::TestWithParam<BadLayout> {};
 

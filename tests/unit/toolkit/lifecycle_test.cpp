@@ -22,7 +22,8 @@ class TLoggingForm : public toolkit::TForm {
 
   void FormCreate(toolkit::TObject*) {
     bool referenceSet = expectedReference && *expectedReference == this;
-    events.push_back("create " + std::to_string(number_) + (referenceSet ? " (reference set)" : ""));
+    events.push_back("create " + std::to_string(number_) +
+                     (referenceSet ? " (reference set)" : ""));
     if (number_ == throwingInstance) throw std::runtime_error("creation failed");
   }
   void FormDestroy(toolkit::TObject*) {
@@ -124,8 +125,7 @@ TEST_F(Lifecycle, AFailingDestroyHandlerShowsTheBoxAndShutdownGoesOn) {
   app_.Terminate();
   app_.Run();
   EXPECT_EQ(boxes_, (std::vector<std::string>{"destruction failed."}));
-  EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2", "destroy 2",
-                                              "destroy 1"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2", "destroy 2", "destroy 1"}));
 }
 
 }  // namespace
