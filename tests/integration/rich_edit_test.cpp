@@ -110,7 +110,7 @@ class RichEditTest : public ::testing::Test {
 
   void MovePointer(std::pair<int, int> point) {
     ASSERT_EQ(RunCommand("xdotool mousemove " + std::to_string(point.first) + " " +
-                  std::to_string(point.second)),
+                         std::to_string(point.second)),
               0);
     PumpFor(100);
   }
@@ -147,7 +147,8 @@ TEST_F(RichEditTest, LoadsEachKindOfFileAndWritesRtfThatReadsBackTheSame) {
     std::string bytes, text;
   } cases[] = {
       {"rtf", kFormattedRtf, "Plain bold red kept\r\nhttp://example.com/page\r\nA\xC3\xB1o"},
-      {"utf-8 with mark", "\xEF\xBB\xBFL\xC3\xADnea\r\nhttp://a.example/", "L\xC3\xADnea\r\nhttp://a.example/"},
+      {"utf-8 with mark", "\xEF\xBB\xBFL\xC3\xADnea\r\nhttp://a.example/",
+       "L\xC3\xADnea\r\nhttp://a.example/"},
       {"utf-16le", std::string("\xFF\xFEL\0\xED\0n\0\r\0\n\0x\0", 14), "L\xC3\xADn\r\nx"},
       {"utf-16be", std::string("\xFE\xFF\0L\0\xED\0n\0\n\0x", 12), "L\xC3\xADn\r\nx"},
       {"empty", "", ""},
@@ -198,7 +199,11 @@ TEST_F(RichEditTest, AppendFollowsTheLastLine) {
       {"last line empty", "first\r\n", entry,
        "first\r\n18/12/2025: T\xC3\xADtulo\r\nhttp://example.com/\xC3\xB1\r\n"},
       {"lone line feeds", "a", "b\nc", "a\r\nb\r\nc"},
-      {"non-ASCII last line", "a\xC3\xB1o", "d\xC3\xAD" "a", "a\xC3\xB1o\r\nd\xC3\xAD" "a"},
+      {"non-ASCII last line", "a\xC3\xB1o",
+       "d\xC3\xAD"
+       "a",
+       "a\xC3\xB1o\r\nd\xC3\xAD"
+       "a"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +329,8 @@ class ProtectedTextTest : public RichEditTest {
  protected:
   void SetUp() override {
     RichEditTest::SetUp();
-    Put(File("p.ini"), "{\\rtf1\\ansi{\\fonttbl{\\f0 MS Sans Serif;}}\\f0 open {\\protect locked} open}");
+    Put(File("p.ini"),
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 MS Sans Serif;}}\\f0 open {\\protect locked} open}");
     edit_->LoadFromFile(File("p.ini"));
     edit_->OnProtectChange = [this](toolkit::TObject*, int start, int end, bool& allow) {
       asked_.emplace_back(start, end);
@@ -344,20 +350,32 @@ TEST_F(ProtectedTextTest, TheHandlerDecidesEveryEditOfProtectedText) {
     std::vector<std::pair<int, int>> asked;
     std::string after;
   } cases[] = {
-      {"typing inside, refused", 7, 0, [this] { Type("X"); }, false, {{7, 7}},
+      {"typing inside, refused", 7, 0, [this] { Type("X"); }, false, {{7, 7}}, "open locked open"},
+      {"typing inside, allowed", 7, 0, [this] { Type("X"); }, true, {{7, 7}}, "open loXcked open"},
+      {"backspace into it, refused",
+       6,
+       0,
+       [this] { Backspace(); },
+       false,
+       {{5, 6}},
        "open locked open"},
-      {"typing inside, allowed", 7, 0, [this] { Type("X"); }, true, {{7, 7}},
-       "open loXcked open"},
-      {"backspace into it, refused", 6, 0, [this] { Backspace(); }, false, {{5, 6}},
-       "open locked open"},
-      {"deleting a selection over it, allowed", 3, 4, [this] { DeleteSelection(); },
-       true, {{3, 7}}, "opecked open"},
-      {"typing right after it, refused", 11, 0, [this] { Type("X"); }, false, {{11, 11}},
+      {"deleting a selection over it, allowed",
+       3,
+       4,
+       [this] { DeleteSelection(); },
+       true,
+       {{3, 7}},
+       "opecked open"},
+      {"typing right after it, refused",
+       11,
+       0,
+       [this] { Type("X"); },
+       false,
+       {{11, 11}},
        "open locked open"},
       {"typing right before it", 5, 0, [this] { Type("X"); }, false, {}, "open Xlocked open"},
       {"typing in open text", 1, 0, [this] { Type("X"); }, false, {}, "oXpen locked open"},
-      {"deleting open text", 13, 2, [this] { DeleteSelection(); }, false, {},
-       "open locked on"},
+      {"deleting open text", 13, 2, [this] { DeleteSelection(); }, false, {}, "open locked on"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,8 +448,8 @@ TEST_F(RichEditTest, FailedWritesNameTheFileAndTheReasonAndLeaveTheOldFile) {
                                       fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
   Put(File("readonly.ini"), "old list");
-  fs::permissions(File("readonly.ini"), fs::perms::owner_read | fs::perms::group_read |
-                                            fs::perms::others_read);
+  fs::permissions(File("readonly.ini"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   edit_->SetText("new list http://example.com/");
   struct Case {
     fs::path path;
@@ -453,7 +471,8 @@ TEST_F(RichEditTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   std::string old = kFormattedRtf;
   edit_->SetText("");
   for (int i = 0; i < 200; ++i) edit_->Append("entry http://example.com/" + std::to_string(i));
-  struct sigaction ignore{}, previousAction{};
+  struct sigaction ignore {
+  }, previousAction{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previousAction);
   rlimit previousLimit{};
@@ -480,8 +499,8 @@ TEST_F(RichEditTest, AFailedLoadKeepsTheDocument) {
     edit_->LoadFromFile(File("missing.ini"));
     ADD_FAILURE() << "loaded a missing file";
   } catch (const toolkit::EFileError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot open file \"" + File("missing.ini").string() + "\". No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + File("missing.ini").string() +
+                                             "\". No such file or directory");
   }
   EXPECT_EQ(edit_->Text(), "RichEditURL1");
 }

@@ -46,7 +46,7 @@ struct TRichEdit::Impl {
   bool urlHint = false;
   int ownChange = 0;  // depth of the control's own edits, which ask nobody
   int userActionDepth = 0;
-  std::vector<Insertion> insertions;  // of the user action under way
+  std::vector<Insertion> insertions;    // of the user action under way
   int dirtyFirst = -1, dirtyLast = -1;  // character range whose lines need their links again
   std::optional<Insertion> nextInsertion;
   std::optional<std::pair<int, int>> deleting;
@@ -169,7 +169,9 @@ void OnTagChanged(GtkTextBuffer*, GtkTextTag* tag, GtkTextIter*, GtkTextIter*, I
     impl->Invalidate();
 }
 
-void OnBeginUserAction(GtkTextBuffer*, Impl* impl) { ++impl->userActionDepth; }
+void OnBeginUserAction(GtkTextBuffer*, Impl* impl) {
+  ++impl->userActionDepth;
+}
 
 void OnEndUserAction(GtkTextBuffer*, Impl* impl) {
   if (impl->userActionDepth > 0 && --impl->userActionDepth == 0) impl->FinishUserEdit();
@@ -246,8 +248,8 @@ gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, Impl* impl) {
   return event->button == GDK_BUTTON_SECONDARY;
 }
 
-gboolean OnQueryTooltip(GtkWidget* widget, gint x, gint y, gboolean keyboard,
-                        GtkTooltip* tooltip, Impl* impl) {
+gboolean OnQueryTooltip(GtkWidget* widget, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip,
+                        Impl* impl) {
   if (!impl->urlHint || keyboard) return FALSE;
   GtkTextView* view = GTK_TEXT_VIEW(widget);
   int bx, by;
@@ -280,8 +282,8 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);
   gtk_widget_set_has_tooltip(view, TRUE);
-  gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                  GDK_BUTTON_RELEASE_MASK);
+  gtk_widget_add_events(view,
+                        GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   gtk_container_add(GTK_CONTAINER(scroller), view);
   gtk_widget_show(view);
 
@@ -329,8 +331,7 @@ Insertion TRichEdit::Impl::FormatForTyping(int offset) const {
 
 bool TRichEdit::Impl::Ask(int start, int end) {
   bool allow = false;
-  if (owner.OnProtectChange)
-    Guarded([&] { owner.OnProtectChange(&owner, start, end, allow); });
+  if (owner.OnProtectChange) Guarded([&] { owner.OnProtectChange(&owner, start, end, allow); });
   return allow;
 }
 
@@ -343,8 +344,8 @@ void TRichEdit::Impl::ApplyFormat(const Insertion& insertion) {
   GtkTextIter start = IterAt(insertion.start), end = IterAt(insertion.end);
   for (int i = 0; i < tags.Count(); ++i)
     if (i != insertion.formatIndex) gtk_text_buffer_remove_tag(buffer, tags.TagAt(i), &start, &end);
-  GtkTextTag* format = insertion.formatIndex >= 0 ? tags.TagAt(insertion.formatIndex)
-                                                  : tags.TagFor(defaultFormat);
+  GtkTextTag* format =
+      insertion.formatIndex >= 0 ? tags.TagAt(insertion.formatIndex) : tags.TagFor(defaultFormat);
   gtk_text_buffer_apply_tag(buffer, format, &start, &end);
   if (insertion.isProtected)
     gtk_text_buffer_apply_tag(buffer, tags.Protect(), &start, &end);
@@ -421,8 +422,7 @@ std::optional<std::pair<int, int>> TRichEdit::Impl::LinkAtWindowPoint(double x, 
   gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT,
                                         static_cast<int>(x), static_cast<int>(y), &bx, &by);
   GtkTextIter iter;
-  if (!gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &iter, bx, by))
-    return std::nullopt;
+  if (!gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &iter, bx, by)) return std::nullopt;
   return LinkAt(iter);
 }
 
@@ -442,7 +442,9 @@ TRichEdit::TRichEdit() : TControl(NewScroller()) {
 
 TRichEdit::~TRichEdit() = default;
 
-void* TRichEdit::TextWidget() const { return impl_->view; }
+void* TRichEdit::TextWidget() const {
+  return impl_->view;
+}
 
 void TRichEdit::LoadFromFile(const String& path) {
   std::string bytes = ReadWholeFile(path);
@@ -458,8 +460,8 @@ void TRichEdit::LoadFromFile(const String& path) {
 
 void TRichEdit::SaveToFile(const String& path) {
   if (!impl_->writtenRtf)
-    impl_->writtenRtf = richtext::WriteRtf(
-        gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
+    impl_->writtenRtf =
+        richtext::WriteRtf(gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
   ReplaceFileContent(path, *impl_->writtenRtf);
   impl_->loadedBytes = *impl_->writtenRtf;
   impl_->inStep = true;
@@ -512,7 +514,9 @@ void TRichEdit::SetSelectionProtected(bool isProtected) {
     gtk_text_buffer_remove_tag(impl_->buffer, impl_->tags.Protect(), &start, &end);
 }
 
-void TRichEdit::SetSelStart(int position) { SetSelection(position, 0); }
+void TRichEdit::SetSelStart(int position) {
+  SetSelection(position, 0);
+}
 
 void TRichEdit::SetSelection(int start, int length) {
   int count = gtk_text_buffer_get_char_count(impl_->buffer);
@@ -548,9 +552,13 @@ void TRichEdit::SetAutoURLDetect(bool on) {
   gtk_text_buffer_remove_tag(impl_->buffer, impl_->tags.Link(), &start, &end);
 }
 
-bool TRichEdit::AutoURLDetect() const { return impl_->autoUrlDetect; }
+bool TRichEdit::AutoURLDetect() const {
+  return impl_->autoUrlDetect;
+}
 
-void TRichEdit::SetURLHint(bool on) { impl_->urlHint = on; }
+void TRichEdit::SetURLHint(bool on) {
+  impl_->urlHint = on;
+}
 
 void TRichEdit::SetSpellChecking(bool on) {
   GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(impl_->view));
@@ -580,7 +588,9 @@ String TRichEdit::LinkAt(int position) const {
   return link ? impl_->TextOf(link->first, link->second) : String();
 }
 
-void TRichEdit::Repaint() { gtk_widget_queue_draw(impl_->view); }
+void TRichEdit::Repaint() {
+  gtk_widget_queue_draw(impl_->view);
+}
 
 String TRichEdit::Text() const {
   GtkTextIter start, end;

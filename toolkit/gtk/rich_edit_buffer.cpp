@@ -20,16 +20,17 @@ std::string KeyOf(const richtext::CharFormat& f) {
 }
 
 // A point is 96/72 pixels on a 96 DPI screen; the control's sizes are whole pixels.
-double PixelSize(int sizeHalfPoints) { return std::round(sizeHalfPoints * 96.0 / 144.0); }
+double PixelSize(int sizeHalfPoints) {
+  return std::round(sizeHalfPoints * 96.0 / 144.0);
+}
 
 GtkTextTag* NewFormatTag(GtkTextTagTable* table, const richtext::CharFormat& f) {
   GtkTextTag* tag = gtk_text_tag_new(nullptr);
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, f.fontName.c_str());
   pango_font_description_set_absolute_size(font, PixelSize(f.sizeHalfPoints) * PANGO_SCALE);
-  g_object_set(tag, "font-desc", font, "weight",
-               f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL, "style",
-               f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, "underline",
+  g_object_set(tag, "font-desc", font, "weight", f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL,
+               "style", f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, "underline",
                f.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, "strikethrough",
                f.strike ? TRUE : FALSE, nullptr);
   pango_font_description_free(font);
@@ -42,7 +43,9 @@ GtkTextTag* NewFormatTag(GtkTextTagTable* table, const richtext::CharFormat& f) 
   return tag;
 }
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 struct TagRange {
   int start, end, tag;  // character offsets; tag -1 stands for protection

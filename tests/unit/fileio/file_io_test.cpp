@@ -66,8 +66,8 @@ std::string MessageAsUnprivileged(const std::function<void()>& action) {
   pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeEnds[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                             ::setuid(65534) != 0))
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(2);
     std::string message;
     try {
@@ -92,8 +92,8 @@ std::string MessageAsUnprivileged(const std::function<void()>& action) {
 }
 
 TEST_F(FileIoTest, ReadsTheWholeFileWhateverItsSize) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65536},
-                           std::size_t{200001}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{200001}}) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
     Put(Path("data"), bytes);
@@ -122,8 +122,8 @@ TEST_F(FileIoTest, ReadFailuresNameTheFileAndTheReason) {
 
 TEST_F(FileIoTest, ReplacesTheContentKeepsThePermissionsAndLeavesNoTemporaryFile) {
   Put(Path("list.ini"), "old content that is longer than the new one");
-  fs::permissions(Path("list.ini"), fs::perms::owner_read | fs::perms::owner_write |
-                                        fs::perms::group_read);
+  fs::permissions(Path("list.ini"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ReplaceFileContent(Path("list.ini"), "new");
   EXPECT_EQ(Get(Path("list.ini")), "new");
   EXPECT_EQ(fs::status(Path("list.ini")).permissions(),
@@ -168,7 +168,8 @@ TEST_F(FileIoTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   std::string old(4096, 'o');
   Put(Path("list.ini"), old);
   // The file-size limit stands in for a full disk: the write stops part of the way.
-  struct sigaction ignore{}, previousAction{};
+  struct sigaction ignore {
+  }, previousAction{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previousAction);
   rlimit previousLimit{};
@@ -192,16 +193,16 @@ TEST_F(FileIoTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
 TEST_F(FileIoTest, RefusalsNameTheFileAndTheReasonAndChangeNothing) {
   fs::create_directory(Path("locked"));
   Put(Path("locked/present.ini"), "old");
-  fs::permissions(Path("locked/present.ini"), fs::perms::owner_read | fs::perms::group_read |
-                                                  fs::perms::others_read);
+  fs::permissions(Path("locked/present.ini"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory(Path("open"));
   fs::permissions(Path("open"), fs::perms::all);
   Put(Path("open/readonly.ini"), "old");
-  fs::permissions(Path("open/readonly.ini"), fs::perms::owner_read | fs::perms::group_read |
-                                                 fs::perms::others_read);
+  fs::permissions(Path("open/readonly.ini"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(Path("open/folder.ini"));
   struct Case {
     std::string path, reason;
@@ -229,8 +230,7 @@ TEST_F(FileIoTest, AFolderThatAllowsNoNewFileHasAWritableFileWrittenInPlace) {
   fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_EQ(MessageAsUnprivileged([&] { ReplaceFileContent(Path("locked/list.ini"), "new"); }),
-            "");
+  EXPECT_EQ(MessageAsUnprivileged([&] { ReplaceFileContent(Path("locked/list.ini"), "new"); }), "");
   EXPECT_EQ(Get(Path("locked/list.ini")), "new");
 }
 
