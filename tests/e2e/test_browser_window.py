@@ -1,0 +1,101 @@
+"""The main window as it opens: maximised, its toolbar, its address box, its start page."""
+
+import unittest
+
+import harness
+from harness import accessibility, xwindows
+
+INITIAL_ADDRESS_TEXT = "Search In Google"
+START_TITLE = "Tamlo start page"
+ONLOAD_PATH = "/onload"
+START_PAGE = harness.html_page(
+    START_TITLE, f"<p>Start</p><script>onload = () => fetch({ONLOAD_PATH!r});</script>")
+
+# The toolbar from left to right: (role, caption, tooltip, enabled at start); None marks a
+# separator. " Stop" begins with a blank.
+TOOLBAR = [
+    ("push button", "Back", "Navigate Back", False),
+    ("push button", " Stop", "Stop loading", False),
+    ("push button", "Forward", "Navigate Forward", False),
+    None,
+    ("push button", "Refresh", "Refresh Active Tab", True),
+    ("push button", "Go", "Search...", True),
+    ("push button", "Home", "Go Home", True),
+    None,
+    ("toggle button", "Add", "Show Favorites", True),
+    ("toggle button", "Favoritas", "Block Popups", True),
+    None,
+]
+BUTTON_ROLES = ("push button", "toggle button")
+
+
+def toolbar_items(toolbar):
+    """The toolbar's buttons and separators in the order the toolbar holds them."""
+    return [item for item in accessibility.walk(toolbar)
+            if accessibility.role(item) in BUTTON_ROLES + ("separator",)]
+
+
+class BrowserWindowTest(harness.E2ECase):
+    def setUp(self):
+        super().setUp()
+        self.pages = self.serve_pages({harness.START_PAGE_PATH: START_PAGE, ONLOAD_PATH: "ok"})
+
+    def start_with_start_page_held(self):
+        # While the start page is held back, the window shows what it opens with.
+        self.pages.hold(harness.START_PAGE_PATH)
+        program = self.start_program()
+        window = harness.MainWindow(program.pid)
+        self.pages.wait_for_request(harness.START_PAGE_PATH, timeout=30)
+        return window
+
+    def test_opens_maximised_with_the_toolbar_in_order(self):
+        window = self.start_with_start_page_held()
+        harness.wait_for(lambda: xwindows.is_maximised(window.x_window), 10,
+                         "the main window to be maximised")
+        items = toolbar_items(window.toolbar())
+        self.assertEqual(len(TOOLBAR), len(items),
+                         [(accessibility.role(item), accessibility.name(item)) for item in items])
+        left_edges = []
+        for expected, item in zip(TOOLBAR, items):
+            if expected is None:
+                self.assertEqual("separator", accessibility.role(item))
+                continue
+            role, caption, tooltip, enabled = expected
+            with self.subTest(button=caption):
+                self.assertEqual((role, caption), (accessibility.role(item),
+                                                   accessibility.name(item)))
+                # GTK hands a widget's tooltip to the accessibility bus as its description.
+                self.assertEqual(tooltip, accessibility.fresh(item).get_description())
+                self.assertEqual(enabled, accessibility.is_enabled(item))
+                self.assertTrue(accessibility.is_showing(item))
+            left_edges.append(accessibility.extents(item)[0])
+        self.assertEqual(sorted(left_edges), left_edges, "buttons left to right")
+
+    def test_address_box_holds_search_in_google(self):
+        window = self.start_with_start_page_held()
+        box = window.address_box()
+        self.assertEqual("text", accessibility.role(box))
+        self.assertIn("editable", accessibility.states(box))
+        self.assertIn("single-line", accessibility.states(box))
+        self.assertEqual(INITIAL_ADDRESS_TEXT, window.address())
+        self.assertEqual(harness.MAIN_CAPTION, window.caption())
+
+    def test_start_page_loads_and_sets_caption_and_address(self):
+        program = self.start_program()
+        window = harness.MainWindow(program.pid)
+        self.pages.wait_for_request(ONLOAD_PATH, timeout=30)
+        window.wait_for_page(START_TITLE, self.pages.url(harness.START_PAGE_PATH))
+        document = accessibility.find(window.application, "document web", START_TITLE)
+        self.assertTrue(accessibility.is_showing(document))
+        self.assertTrue(xwindows.is_maximised(window.x_window))
+        # One page in the history: Back and Forward stay off, and so does Stop.
+        self.assertEqual({"Back": False, "Forward": False, " Stop": False},
+                         window.enabled_states(["Back", "Forward", " Stop"]))
+        window.settle()
+        self.assertEqual(1, self.pages.requested_paths().count(harness.START_PAGE_PATH),
+                         "the start page is requested once")
+        self.assertEqual([], window.shown_messages())
+
+
+if __name__ == "__main__":
+    unittest.main()
