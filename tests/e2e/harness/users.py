@@ -36,8 +36,8 @@ def unprivileged_user():
     raise unittest.SkipTest(f"none of the users {USER_CANDIDATES} exists")
 
 
-def _folder_for(user, prefix):
-    folder = Path(tempfile.mkdtemp(prefix=prefix))
+def _folder_for(user, prefix, parent=None):
+    folder = Path(tempfile.mkdtemp(prefix=prefix, dir=parent))
     os.chown(folder, user.pw_uid, user.pw_gid)
     return folder
 
@@ -61,7 +61,10 @@ def run_as(user, case_file, function_name, *args, timeout=120.0, artifacts=None)
     here as an AssertionError carrying the user-side traceback; what the user side saved
     about the failure goes to artifacts/as-<user>.
     """
-    work = _folder_for(user, "tamlo-as-user-")
+    # The user's session keeps its runtime folder in here, and the browser engine puts
+    # sockets below that: a path under the session's own TMPDIR grew past the 107 bytes a
+    # socket's path may have, so the folder is made in /tmp.
+    work = _folder_for(user, "tamlo-as-user-", parent="/tmp")
     try:
         # The user may not reach the source tree: the case runs from copies it can read.
         shutil.copytree(HARNESS, work / "harness", ignore=shutil.ignore_patterns("__pycache__"))

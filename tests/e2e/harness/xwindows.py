@@ -26,6 +26,12 @@ def client_windows():
     return [int(token, 16) for token in _HEX.findall(value or "")]
 
 
+def stacking_order():
+    """Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING)."""
+    value = _property(["-root"], "_NET_CLIENT_LIST_STACKING")
+    return [int(token, 16) for token in _HEX.findall(value or "")]
+
+
 def window_pid(window):
     value = _property(["-id", hex(window)], "_NET_WM_PID")
     return int(value) if value and value.isdigit() else None
