@@ -98,13 +98,8 @@ void TForm1::ToolBtnHomeClick(TObject*) {
 }
 
 void TForm1::ToolBtnAccesoriesClick(TObject*) {
-  toolkit::TRichEdit* list = LauncherFrm->RichEditURL1;
-  list->SetAutoURLDetect(true);
-  list->Repaint();
-  list->Append(FavouriteEntry(toolkit::ShortDate(std::time(nullptr)), WebBrowser1->LocationName(),
-                              IEAddress1->Text()));
-  list->SaveToFile(FavouritesPath());
-  LauncherFrm->LoadList();
+  LauncherFrm->AddEntry(FavouriteEntry(toolkit::ShortDate(std::time(nullptr)),
+                                       WebBrowser1->LocationName(), IEAddress1->Text()));
 }
 
 void TForm1::tbBlockClick(TObject*) {

@@ -51,6 +51,14 @@ void TLauncherFrm::LoadList() {
   RichEditURL1->Repaint();
 }
 
+void TLauncherFrm::AddEntry(const toolkit::String& entry) {
+  RichEditURL1->SetAutoURLDetect(true);
+  RichEditURL1->Repaint();
+  RichEditURL1->Append(entry);
+  RichEditURL1->SaveToFile(FavouritesPath());
+  LoadList();
+}
+
 void TLauncherFrm::RichEditURL1LinkClick(toolkit::TObject*, const toolkit::String& URL,
                                          toolkit::TMouseButton) {
   Bandera = true;

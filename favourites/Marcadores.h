@@ -16,6 +16,9 @@ class TLauncherFrm : public toolkit::TForm {
   void FormCreate(toolkit::TObject* Sender);
   // Reads the favourites file into the list; keeps the list as it is when there is no file.
   void LoadList();
+  // Appends an entry to the list, writes the whole list to the favourites file at once and
+  // reads it back.
+  void AddEntry(const toolkit::String& entry);
   void RichEditURL1LinkClick(toolkit::TObject* Sender, const toolkit::String& URL,
                              toolkit::TMouseButton Button);
   void RichEditURL1ProtectChange(toolkit::TObject* Sender, int StartPos, int EndPos,
