@@ -1,6 +1,8 @@
 """The main window as it opens: maximised, its toolbar, its address box, its start page."""
 
+import os
 import unittest
+from pathlib import Path
 
 import harness
 from harness import accessibility, xwindows
@@ -95,6 +97,53 @@ class BrowserWindowTest(harness.E2ECase):
         self.assertEqual(1, self.pages.requested_paths().count(harness.START_PAGE_PATH),
                          "the start page is requested once")
         self.assertEqual([], window.shown_messages())
+
+
+def x_socket_of_this_session():
+    """The X server's socket file, when this session has /tmp/.X11-unix to itself."""
+    folder = Path("/tmp/.X11-unix")
+    with open("/proc/self/mountinfo", encoding="utf-8") as mounts:
+        private = any(line.split()[4] == str(folder) for line in mounts)
+    display = os.environ.get("DISPLAY", "").removeprefix(":").split(".")[0]
+    socket = folder / f"X{display}"
+    return socket if private and display.isdigit() and socket.exists() else None
+
+
+class EngineThatCannotStartTest(harness.E2ECase):
+    def test_window_stays_usable_with_an_empty_pane(self):
+        # The engine's sandboxed web process reaches the X server only through the socket
+        # file; the program and the tools here use the abstract socket. Without the file,
+        # the web process cannot start.
+        socket = x_socket_of_this_session()
+        if socket is None:
+            self.skipTest("needs a session with /tmp/.X11-unix of its own")
+        hidden = socket.with_name(socket.name + ".hidden")
+        socket.rename(hidden)
+        self.addCleanup(hidden.rename, socket)
+        pages = self.serve_pages({harness.START_PAGE_PATH: START_PAGE, ONLOAD_PATH: "ok"})
+        program = self.start_program()
+        harness.wait_for(lambda: not program.is_running() or program.visible_top_levels(),
+                         30, "the main window or the program's end")
+        harness.MainWindow.settle()  # the engine's start-up fails, or not, meanwhile
+        self.assertTrue(program.is_running(), f"the program ended with status "
+                        f"{program.returncode()} when its web process could not start")
+        window = harness.MainWindow(program.pid)
+        harness.wait_for(lambda: xwindows.is_maximised(window.x_window), 10,
+                         "the main window to be maximised")
+        for action in ("Refresh", "Go", "start page by Go"):
+            with self.subTest(action=action):
+                if action == "start page by Go":
+                    window.go_to(pages.url(harness.START_PAGE_PATH))
+                else:
+                    window.click(action)
+                window.settle()
+                self.assertTrue(program.is_running())
+                self.assertEqual(harness.MAIN_CAPTION, window.caption())
+                self.assertEqual({"Back": False, " Stop": False, "Forward": False},
+                                 window.enabled_states(["Back", " Stop", "Forward"]))
+                self.assertEqual([], pages.requested_paths())
+                self.assertEqual([], window.shown_messages())
+        self.assertEqual(pages.url(harness.START_PAGE_PATH), window.address())
 
 
 if __name__ == "__main__":
