@@ -1,11 +1,23 @@
 #include "toolkit/application.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 namespace toolkit {
 
 namespace {
+
 TApplication theApplication;
+
+// The end of the desktop session (or a plain kill) closes the program as its close box
+// would, so the favourites window still writes the list.
+gboolean TerminateOnSignal(gpointer application) {
+  static_cast<TApplication*>(application)->Terminate();
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 TApplication* Application = &theApplication;
@@ -30,8 +42,12 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
   if (mainForm_ && !terminated_) {
     g_set_application_name(title_.c_str());
+    std::vector<guint> signalSources;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+      signalSources.push_back(g_unix_signal_add(signal, TerminateOnSignal, this));
     mainForm_->Show();
     gtk_main();
+    for (guint source : signalSources) g_source_remove(source);
   }
   DestroyForms();
 }

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stdexcept>
 
 #include "toolkit/application.h"
@@ -99,6 +100,24 @@ TEST_F(Lifecycle, CreatesInOrderRunsTheLoopAndDestroysLastCreatedFirst) {
   EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2 (reference set)", "destroy 2",
                                               "destroy 1"}));
   EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Lifecycle, TerminationSignalsCloseTheProgramAsItsCloseBoxWould) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    events.clear();
+    toolkit::TApplication app;
+    toolkit::Application = &app;
+    TLoggingForm* form = nullptr;
+    app.CreateForm(form);
+    g_idle_add(
+        [](gpointer number) -> gboolean {
+          std::raise(GPOINTER_TO_INT(number));
+          return G_SOURCE_REMOVE;
+        },
+        GINT_TO_POINTER(signal));
+    app.Run();
+    EXPECT_EQ(events.back(), "destroy " + std::to_string(TLoggingForm::created)) << signal;
+  }
 }
 
 TEST_F(Lifecycle, AFailingCreationHandlerShowsTheBoxAndStartUpGoesOn) {
