@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  toolkit::Application->Terminate();
+  toolkit::Application->Run();  // destroys the window, as at the program's end
   std::filesystem::remove(FavouritesPath());
   return 0;
 }
