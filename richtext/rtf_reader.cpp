@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kDefaultCodepage = 1252;
 constexpr int kRtfDefaultSizeHalfPoints = 24;  // 12 pt when a file names no size
-constexpr std::size_t kRunTextReserve = 64;     // most favourites lines fit at once
 
 enum class Destination : std::uint8_t { kText, kSkip, kFontTable, kColorTable, kUnicodePair };
 
@@ -88,10 +87,11 @@ class DocumentBuilder final : public RtfListener {
     document_.paragraphs.emplace_back();
   }
 
+  // Runs are committed only when they hold text, and a run of the format of the run before it
+  // joins that run, so the document needs no Normalize afterwards.
   Document Finish() {
     if (surrogates_.HasPending() && !stack_.empty()) EmitLoneSurrogate();
-    FlushPending();
-    document_.Normalize();
+    CommitRun();
     return std::move(document_);
   }
 
@@ -244,28 +244,30 @@ class DocumentBuilder final : public RtfListener {
     ++tablesVersion_;
   }
 
-  // Makes the last run of the paragraph the one that takes text of the current format.
+  // Makes runText_ the place for text of the current format.
   void PrepareRun() {
-    if (runChosen_ && stack_.back().format == resolvedState_ && resolvedVersion_ == tablesVersion_) {
+    if (stack_.back().format == resolvedState_ && resolvedVersion_ == tablesVersion_) {
       return;  // the usual case: more text in the format of the text before
     }
-    PrepareNewRun();
+    ChangeFormat();
   }
 
-  [[gnu::noinline]] void PrepareNewRun() {
-    const FormatState& format = stack_.back().format;
-    if (!(format == resolvedState_) || resolvedVersion_ != tablesVersion_) {
-      FlushPending();
-      Resolve(format);
+  [[gnu::noinline]] void ChangeFormat() {
+    FlushPending();  // in the code page it arrived in
+    Resolve(stack_.back().format);
+  }
+
+  // Moves the text gathered in runText_ into the paragraph, in a string of its own size.
+  void CommitRun() {
+    FlushPending();
+    if (runText_.empty()) return;
+    auto& runs = document_.paragraphs.back().runs;
+    if (!runs.empty() && runs.back().format == activeFormat_) {
+      runs.back().text += runText_;
+    } else {
+      runs.emplace_back(std::string(runText_), activeFormat_);
     }
-    if (!runChosen_) {
-      auto& runs = document_.paragraphs.back().runs;
-      if (runs.empty() || !(runs.back().format == activeFormat_)) {
-        runs.push_back(Run{{}, activeFormat_});
-        runs.back().text.reserve(kRunTextReserve);
-      }
-      runChosen_ = true;
-    }
+    runText_.clear();
   }
 
   void Resolve(const FormatState& format) {
@@ -286,12 +288,12 @@ class DocumentBuilder final : public RtfListener {
     if (format.color >= 0 && static_cast<std::size_t>(format.color) < colors_.size()) {
       resolved.color = colors_[format.color];
     }
+    if (!(resolved == activeFormat_)) {
+      CommitRun();
+      activeFormat_ = std::move(resolved);
+    }
     codepage_ = CodepageOf(font);
     singleByte_ = encoding::FindSingleByteCodepage(codepage_);
-    if (!(resolved == activeFormat_)) {
-      activeFormat_ = std::move(resolved);
-      runChosen_ = false;
-    }
   }
 
   const FontInfo* FindFont(int number) const {
@@ -306,8 +308,6 @@ class DocumentBuilder final : public RtfListener {
     return encoding::CodepageForCharset(font->charset, documentCodepage_);
   }
 
-  std::string& RunText() { return document_.paragraphs.back().runs.back().text; }
-
   void AppendBytes(std::string_view bytes) {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     PrepareRun();
@@ -315,7 +315,7 @@ class DocumentBuilder final : public RtfListener {
       pendingBytes_ += bytes;  // multi-byte code pages are decoded a stretch at a time
       return;
     }
-    std::string& text = RunText();
+    std::string& text = runText_;
     std::size_t i = 0;
     while (i < bytes.size()) {
       std::size_t ascii = i;
@@ -339,7 +339,7 @@ class DocumentBuilder final : public RtfListener {
   void AppendCharNow(char32_t c) {
     PrepareRun();
     FlushPending();
-    encoding::AppendUtf8(RunText(), c);
+    encoding::AppendUtf8(runText_, c);
   }
 
   void EmitLoneSurrogate() {
@@ -350,15 +350,14 @@ class DocumentBuilder final : public RtfListener {
   // Pending bytes belong to the last run, chosen when they arrived.
   void FlushPending() {
     if (pendingBytes_.empty()) return;
-    decoder_.Decode(codepage_, pendingBytes_, RunText());
+    decoder_.Decode(codepage_, pendingBytes_, runText_);
     pendingBytes_.clear();
   }
 
   void EndParagraph() {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
-    FlushPending();
+    CommitRun();
     document_.paragraphs.emplace_back();
-    runChosen_ = false;
   }
 
   // --- font table ------------------------------------------------------------------------
@@ -490,7 +489,7 @@ class DocumentBuilder final : public RtfListener {
   FormatState resolvedState_;
   unsigned resolvedVersion_ = ~0u;
   CharFormat activeFormat_;
-  bool runChosen_ = false;
+  std::string runText_;  // text of activeFormat_ not yet committed to the paragraph
   int codepage_ = kDefaultCodepage;
   const encoding::SingleByteCodepage* singleByte_ = nullptr;
   std::string pendingBytes_;
