@@ -5,7 +5,7 @@ import os
 import unittest
 
 import harness
-from harness import accessibility, interact, xwindows
+from harness import interact, xwindows
 
 START_TITLE = "Start"
 PAGES = {
