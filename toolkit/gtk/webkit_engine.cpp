@@ -2,7 +2,10 @@
 // includes WebKit. It carries out primitives and reports the view's changes; every decision
 // about them is the pane's.
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
+
+#include <cstdlib>
 
 #include "toolkit/web_engine.h"
 
@@ -21,6 +24,32 @@ WebKitWebContext* SandboxedContext() {
 
 String OrEmpty(const char* text) {
   return text ? String(text) : String();
+}
+
+bool IsSocket(const String& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// The sandboxed web process reaches the display only through its socket file: an X display
+// on the local machine (":0", "unix:0.0") through /tmp/.X11-unix, a Wayland display through
+// its socket in XDG_RUNTIME_DIR. Over TCP, or with the socket file gone, the web process
+// cannot start, and WebKit ends the whole program when that happens; so it must be known
+// before the view is made.
+bool SandboxCanReachDisplay() {
+  GdkDisplay* display = gdk_display_get_default();
+  String name = display ? OrEmpty(gdk_display_get_name(display)) : String();
+  if (name.empty()) return false;
+  std::size_t colon = name.rfind(':');
+  if (colon == String::npos) {  // a Wayland socket name
+    if (name.front() == '/') return IsSocket(name);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && IsSocket(String(runtime) + "/" + name);
+  }
+  String host = name.substr(0, colon);
+  if (!host.empty() && host != "unix") return false;
+  String number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+  return !number.empty() && IsSocket("/tmp/.X11-unix/X" + number);
 }
 
 class WebKitEngine final : public WebEngine {
@@ -67,6 +96,10 @@ void WebKitEngine::Disconnect() {
 
 void WebKitEngine::Create(WebEngineListener& listener) {
   listener_ = &listener;
+  if (!SandboxCanReachDisplay()) {
+    listener_->EngineFailed();
+    return;
+  }
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SandboxedContext()));
   gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
