@@ -44,6 +44,8 @@ struct TRichEdit::Impl {
 
   bool autoUrlDetect = false;
   bool urlHint = false;
+  bool spellChecking = false;
+  gulong firstMapHandler = 0;  // spell checking waits for the view's first showing
   int ownChange = 0;  // depth of the control's own edits, which ask nobody
   int userActionDepth = 0;
   std::vector<Insertion> insertions;    // of the user action under way
@@ -97,6 +99,7 @@ struct TRichEdit::Impl {
     inStep = false;
     writtenRtf.reset();
   }
+  void ApplySpellChecking();
 };
 
 namespace {
@@ -560,18 +563,41 @@ void TRichEdit::SetURLHint(bool on) {
   impl_->urlHint = on;
 }
 
-void TRichEdit::SetSpellChecking(bool on) {
-  GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(impl_->view));
-  if (on) {
+void TRichEdit::Impl::ApplySpellChecking() {
+  GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
+  if (spellChecking) {
     // The checker's language defaults to the user's own.
-    GspellTextBuffer* spellBuffer = gspell_text_buffer_get_from_gtk_text_buffer(impl_->buffer);
+    GspellTextBuffer* spellBuffer = gspell_text_buffer_get_from_gtk_text_buffer(buffer);
     if (!gspell_text_buffer_get_spell_checker(spellBuffer)) {
       GspellChecker* checker = gspell_checker_new(nullptr);
       gspell_text_buffer_set_spell_checker(spellBuffer, checker);
       g_object_unref(checker);
     }
   }
-  gspell_text_view_set_inline_spell_checking(spell, on);
+  gspell_text_view_set_inline_spell_checking(spell, spellChecking);
+}
+
+namespace {
+
+void OnFirstMap(GtkWidget* view, Impl* impl) {
+  g_signal_handler_disconnect(view, impl->firstMapHandler);
+  impl->firstMapHandler = 0;
+  impl->ApplySpellChecking();
+}
+
+}  // namespace
+
+// Loading the checker's dictionaries costs tens of milliseconds and several MiB; a view that
+// nobody has seen yet (a window created hidden) needs none of it, so they wait for the view's
+// first showing, before it is first drawn.
+void TRichEdit::SetSpellChecking(bool on) {
+  impl_->spellChecking = on;
+  if (gtk_widget_get_mapped(impl_->view)) {
+    impl_->ApplySpellChecking();
+  } else if (!impl_->firstMapHandler) {
+    impl_->firstMapHandler =
+        g_signal_connect(impl_->view, "map", G_CALLBACK(OnFirstMap), impl_.get());
+  }
 }
 
 void TRichEdit::SetScrollBars(TScrollStyle style) {
