@@ -1,5 +1,7 @@
 #include "toolkit/controls.h"
 
+#include <string>
+
 #include "toolkit/error_box.h"
 #include "toolkit/gtk/native.h"
 
@@ -111,15 +113,44 @@ void TEdit::SetText(const String& text) {
   gtk_entry_set_text(GTK_ENTRY(NativeWidget()), text.c_str());
 }
 
-void* TImageList::CreateImageWidget(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
+namespace {
+
+struct PendingImage {
+  std::string svg;
+  int width, height;
+};
+
+// Renders the image at its first showing, before it is first drawn.
+void RenderOnFirstMap(GtkWidget* image, gpointer data) {
+  g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(RenderOnFirstMap), data);
+  const auto* pending = static_cast<const PendingImage*>(data);
   int scale = gtk::ScreenScale();
-  GdkPixbuf* pixbuf = gtk::PixbufFromSvg(images_[index], width_ * scale, height_ * scale);
-  if (!pixbuf) return nullptr;
+  GdkPixbuf* pixbuf =
+      gtk::PixbufFromSvg(pending->svg, pending->width * scale, pending->height * scale);
+  if (!pixbuf) {
+    gtk_widget_hide(image);
+    return;
+  }
   cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
-  GtkWidget* image = gtk_image_new_from_surface(surface);
+  gtk_image_set_from_surface(GTK_IMAGE(image), surface);
   cairo_surface_destroy(surface);
   g_object_unref(pixbuf);
+}
+
+void DeletePendingImage(gpointer data, GClosure*) {
+  delete static_cast<PendingImage*>(data);
+}
+
+}  // namespace
+
+// The SVG renderer is a large library and the toolbar is built before the web pane starts
+// its engine, so rendering waits for the window's showing: the engine starts sooner.
+void* TImageList::CreateImageWidget(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  GtkWidget* image = gtk_image_new();
+  auto* pending = new PendingImage{images_[index], width_, height_};
+  g_signal_connect_data(image, "map", G_CALLBACK(RenderOnFirstMap), pending, DeletePendingImage,
+                        GConnectFlags{});
   return image;
 }
 

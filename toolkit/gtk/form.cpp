@@ -1,5 +1,7 @@
 #include "toolkit/form.h"
 
+#include <string>
+
 #include "toolkit/application.h"
 #include "toolkit/gtk/native.h"
 #include "toolkit/layout.h"
@@ -63,14 +65,47 @@ void TForm::SetFormStyle(TFormStyle style) {
   gtk_window_set_keep_above(WindowOf(*this), style == TFormStyle::fsStayOnTop);
 }
 
-void TForm::SetIcon(const String& resourceName) {
-  std::string_view svg = FindResource(resourceName);
+namespace {
+
+constexpr char kPendingIcon[] = "tamlo-pending-icon";
+
+void ApplyIcon(GtkWindow* window, std::string_view svg) {
   GList* icons = nullptr;
   for (int size : {16, 24, 32, 48, 64, 128, 256})
     if (GdkPixbuf* pixbuf = gtk::PixbufFromSvg(svg, size, size))
       icons = g_list_append(icons, pixbuf);
-  gtk_window_set_icon_list(WindowOf(*this), icons);
+  gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
+}
+
+// Sets the icon when the window is realized, before it is mapped.
+void ApplyPendingIcon(GtkWidget* window, gpointer) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(ApplyPendingIcon),
+                                       nullptr);
+  auto* svg = static_cast<std::string*>(g_object_steal_data(G_OBJECT(window), kPendingIcon));
+  if (!svg) return;
+  ApplyIcon(GTK_WINDOW(window), *svg);
+  delete svg;
+}
+
+void DeleteString(gpointer text) {
+  delete static_cast<std::string*>(text);
+}
+
+}  // namespace
+
+// Rendering the artwork at every size waits for the window's realization: a window created
+// hidden may never be shown, and the main window's start-up reaches its engine sooner.
+void TForm::SetIcon(const String& resourceName) {
+  GtkWidget* window = GTK_WIDGET(NativeWidget());
+  std::string_view svg = FindResource(resourceName);
+  if (gtk_widget_get_realized(window)) {
+    ApplyIcon(GTK_WINDOW(window), svg);
+    return;
+  }
+  bool waiting = g_object_get_data(G_OBJECT(window), kPendingIcon) != nullptr;
+  g_object_set_data_full(G_OBJECT(window), kPendingIcon, new std::string(svg), DeleteString);
+  if (!waiting) g_signal_connect(window, "realize", G_CALLBACK(ApplyPendingIcon), nullptr);
 }
 
 std::string_view TForm::FindResource(std::string_view) const {
