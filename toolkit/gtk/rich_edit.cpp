@@ -46,7 +46,7 @@ struct TRichEdit::Impl {
   bool urlHint = false;
   bool spellChecking = false;
   gulong firstMapHandler = 0;  // spell checking waits for the view's first showing
-  int ownChange = 0;  // depth of the control's own edits, which ask nobody
+  int ownChange = 0;           // depth of the control's own edits, which ask nobody
   int userActionDepth = 0;
   std::vector<Insertion> insertions;    // of the user action under way
   int dirtyFirst = -1, dirtyLast = -1;  // character range whose lines need their links again
