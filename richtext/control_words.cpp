@@ -8,7 +8,7 @@ namespace {
 
 using K = Keyword;
 
-// Sorted by name (byte order), which FindControlWord relies on; checked at compile time.
+// Sorted by name (byte order), so that a duplicate cannot hide; checked at compile time.
 constexpr ControlWordInfo kWords[] = {
     {"*", K::kIgnorable},
     {"-", K::kSymbol, 0x00AD},  // optional hyphen
@@ -228,28 +228,40 @@ static_assert(IsSorted(), "the control word table must stay sorted by name");
 
 namespace {
 
-// Where the words of each first character lie in the sorted table, so that a lookup compares
-// only a handful of names (the reader looks up every control word of a file).
-struct Range {
-  std::uint16_t begin = 0, end = 0;
-};
-constexpr auto kByFirstCharacter = [] {
-  std::array<Range, 128> ranges{};
+// An open-addressing hash table over the word table, built at compile time, so that a lookup
+// (the reader makes one for every control word of a file) hashes the name once and usually
+// compares one entry.
+constexpr std::uint32_t HashName(std::string_view name) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+constexpr std::size_t kSlotCount = 1024;  // a power of two, over four times the words
+constexpr std::uint16_t kEmptySlot = 0xFFFF;
+static_assert(std::size(kWords) * 4 <= kSlotCount && std::size(kWords) < kEmptySlot);
+
+constexpr auto kSlots = [] {
+  std::array<std::uint16_t, kSlotCount> slots{};
+  for (std::uint16_t& slot : slots) slot = kEmptySlot;
   for (std::size_t i = 0; i < std::size(kWords); ++i) {
-    Range& range = ranges[static_cast<unsigned char>(kWords[i].name[0]) & 0x7F];
-    if (range.begin == range.end) range.begin = static_cast<std::uint16_t>(i);
-    range.end = static_cast<std::uint16_t>(i + 1);
+    std::size_t slot = HashName(kWords[i].name) & (kSlotCount - 1);
+    while (slots[slot] != kEmptySlot) slot = (slot + 1) & (kSlotCount - 1);
+    slots[slot] = static_cast<std::uint16_t>(i);
   }
-  return ranges;
+  return slots;
 }();
 
 }  // namespace
 
 const ControlWordInfo* FindControlWord(std::string_view name) {
-  if (name.empty() || static_cast<unsigned char>(name[0]) >= 0x80) return nullptr;
-  const Range range = kByFirstCharacter[static_cast<unsigned char>(name[0])];
-  for (std::uint16_t i = range.begin; i < range.end; ++i) {
-    if (kWords[i].name.size() == name.size() && kWords[i].name == name) return &kWords[i];
+  for (std::size_t slot = HashName(name) & (kSlotCount - 1); kSlots[slot] != kEmptySlot;
+       slot = (slot + 1) & (kSlotCount - 1)) {
+    const ControlWordInfo& word = kWords[kSlots[slot]];
+    // Names are short: a loop beats a call to memcmp.
+    if (word.name.size() == name.size() && std::equal(name.begin(), name.end(), word.name.begin())) {
+      return &word;
+    }
   }
   return nullptr;
 }

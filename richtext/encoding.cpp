@@ -204,6 +204,7 @@ std::unique_ptr<SingleByteCodepage> BuildSingleByteCodepage(int codepage) {
     }
     if (value < 0x80 && c != static_cast<char32_t>(value)) return nullptr;  // not ASCII-based
     table->toUnicode[value] = c;
+    table->toUtf8[value] = EncodeUtf8(c);
   }
   for (int value = 255; value >= 0x80; --value) {
     const char32_t c = table->toUnicode[value];
@@ -260,7 +261,7 @@ void Decoder::Decode(int codepage, std::string_view bytes, std::string& utf8) {
     if (conversion->Convert(bytes, utf8, "\xEF\xBF\xBD")) return;
     table = &Windows1252();  // a code page iconv does not know
   }
-  for (const char byte : bytes) AppendUtf8(utf8, table->Decode(static_cast<std::uint8_t>(byte)));
+  table->DecodeTo(bytes, utf8);
 }
 
 bool Encoder::Encode(int codepage, char32_t codePoint, std::string& bytes) {

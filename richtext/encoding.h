@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 #include <memory>
@@ -17,27 +19,50 @@ namespace richtext::encoding {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
+// The UTF-8 bytes of one character, at most four.
+struct Utf8Char {
+  std::array<char, 4> bytes{};
+  std::uint8_t length = 0;
+};
+
+constexpr Utf8Char EncodeUtf8(char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0x110000) c = kReplacement;
+  const auto byte = [](char32_t value) { return static_cast<char>(value); };
+  if (c < 0x80) return {{byte(c)}, 1};
+  if (c < 0x800) return {{byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F))}, 2};
+  if (c < 0x10000) {
+    return {{byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F))}, 3};
+  }
+  return {{byte(0xF0 | (c >> 18)), byte(0x80 | ((c >> 12) & 0x3F)), byte(0x80 | ((c >> 6) & 0x3F)),
+           byte(0x80 | (c & 0x3F))},
+          4};
+}
+
+inline void AppendUtf8(std::string& out, const Utf8Char& c) { out.append(c.bytes.data(), c.length); }
+
+// Surrogates and values beyond U+10FFFF are written as U+FFFD.
 inline void AppendUtf8(std::string& out, char32_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) c = kReplacement;
   if (c < 0x80) {
     out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    AppendUtf8(out, kReplacement);
+    AppendUtf8(out, EncodeUtf8(c));
   }
 }
 
+// How many bytes at the start of `bytes` are ASCII, looked at eight at a time.
+inline std::size_t AsciiPrefixLength(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (const std::uint64_t high = word & kHighBits; high != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(high)) / 8;  // little-endian
+    }
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 // Decodes one code point at `pos` and advances it; an invalid sequence gives U+FFFD and
 // advances one byte.
@@ -60,10 +85,21 @@ std::string IconvName(int codepage);
 class SingleByteCodepage {
  public:
   std::array<char32_t, 256> toUnicode{};
+  std::array<Utf8Char, 256> toUtf8{};  // toUnicode, already encoded
   // Encoding table for the Basic Multilingual Plane; 0 = not in this code page.
   std::vector<std::uint8_t> fromUnicode;
 
   char32_t Decode(std::uint8_t byte) const { return toUnicode[byte]; }
+  // Appends `bytes` decoded as UTF-8; ASCII stretches are copied as they are.
+  void DecodeTo(std::string_view bytes, std::string& utf8) const {
+    while (!bytes.empty()) {
+      const std::size_t ascii = AsciiPrefixLength(bytes);
+      utf8.append(bytes.data(), ascii);
+      if (ascii == bytes.size()) return;
+      AppendUtf8(utf8, toUtf8[static_cast<std::uint8_t>(bytes[ascii])]);
+      bytes.remove_prefix(ascii + 1);
+    }
+  }
   // 0 when the code page does not hold the character (NUL is never asked for).
   std::uint8_t Encode(char32_t codePoint) const {
     return codePoint < fromUnicode.size() ? fromUnicode[codePoint] : 0;

@@ -30,7 +30,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   const encoding::SingleByteCodepage& table = encoding::Windows1252();
   std::string utf8;
   utf8.reserve(bytes.size() + bytes.size() / 2);
-  for (const char byte : bytes) encoding::AppendUtf8(utf8, table.Decode(static_cast<std::uint8_t>(byte)));
+  table.DecodeTo(bytes, utf8);
   return utf8;
 }
 

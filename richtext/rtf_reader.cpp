@@ -163,7 +163,7 @@ class DocumentBuilder final : public RtfListener {
     }
     const char c = static_cast<char>(byte);
     switch (stack_.back().destination) {
-      case Destination::kText: return AppendBytes(std::string_view(&c, 1));
+      case Destination::kText: return AppendByte(byte);
       case Destination::kFontTable: return AddFontNameByte(c);
       default: return;
     }
@@ -315,16 +315,17 @@ class DocumentBuilder final : public RtfListener {
       pendingBytes_ += bytes;  // multi-byte code pages are decoded a stretch at a time
       return;
     }
-    std::string& text = runText_;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      std::size_t ascii = i;
-      while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
-      text.append(bytes.data() + i, ascii - i);
-      if (ascii == bytes.size()) break;
-      encoding::AppendUtf8(text, singleByte_->Decode(static_cast<std::uint8_t>(bytes[ascii])));
-      i = ascii + 1;
+    singleByte_->DecodeTo(bytes, runText_);
+  }
+
+  void AppendByte(std::uint8_t byte) {
+    if (surrogates_.HasPending()) EmitLoneSurrogate();
+    PrepareRun();
+    if (singleByte_ == nullptr) {
+      pendingBytes_ += static_cast<char>(byte);
+      return;
     }
+    encoding::AppendUtf8(runText_, singleByte_->toUtf8[byte]);
   }
 
   void AppendUnicode(char32_t unit) {
