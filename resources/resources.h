@@ -1,5 +1,7 @@
 // Artwork compiled into the executable: the toolbar's image list, the application icon and the
-// favourites window's icon, each as SVG text.
+// favourites window's icon. Each is a bundle: PNG renderings at the sizes the program shows
+// (toolbar images 16 and 32 pixels, icons 16, 24, 32, 48, 64, 128 and 256), one after another,
+// followed by the SVG text they were rendered from.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,9 @@
 #include "toolkit/controls.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/error_box.h"
 #include "toolkit/gtk/native.h"
@@ -156,12 +159,38 @@ void* TImageList::CreateImageWidget(int index) const {
 
 namespace gtk {
 
-GdkPixbuf* PixbufFromSvg(std::string_view svg, int width, int height) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+namespace {
+
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
+  auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+  };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// The length of the PNG file at the start of `bytes` (signature, chunks up to IEND), or 0
+// when they do not start with a whole one.
+std::size_t PngLength(std::string_view bytes) {
+  if (!bytes.starts_with(kPngSignature)) return 0;
+  std::size_t at = kPngSignature.size();
+  while (bytes.size() - at >= 12) {
+    std::uint32_t length = BigEndian32(bytes, at);
+    if (length > bytes.size() - at - 12) return 0;
+    bool end = bytes.substr(at + 4, 4) == "IEND";
+    at += 12 + length;
+    if (end) return at;
+  }
+  return 0;
+}
+
+GdkPixbuf* PixbufFromBytes(const char* type, std::string_view bytes, int width, int height) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
   if (!loader) return nullptr;
-  gdk_pixbuf_loader_set_size(loader, width, height);
+  if (width > 0) gdk_pixbuf_loader_set_size(loader, width, height);
   GdkPixbuf* pixbuf = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(),
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
                               nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
     pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
@@ -171,6 +200,23 @@ GdkPixbuf* PixbufFromSvg(std::string_view svg, int width, int height) {
   }
   g_object_unref(loader);
   return pixbuf;
+}
+
+}  // namespace
+
+// Artwork may come with PNG renderings ahead of its SVG text: a rendering of the asked size is
+// decoded as it is, which spares loading the SVG renderer; any other size is rendered.
+GdkPixbuf* PixbufFromSvg(std::string_view artwork, int width, int height) {
+  while (std::size_t length = PngLength(artwork)) {
+    std::string_view png = artwork.substr(0, length);
+    artwork.remove_prefix(length);
+    // IHDR, the first chunk, holds the width and the height.
+    if (length >= 24 && png.substr(12, 4) == "IHDR" &&
+        BigEndian32(png, 16) == static_cast<std::uint32_t>(width) &&
+        BigEndian32(png, 20) == static_cast<std::uint32_t>(height))
+      if (GdkPixbuf* pixbuf = PixbufFromBytes("png", png, 0, 0)) return pixbuf;
+  }
+  return PixbufFromBytes("svg", artwork, width, height);
 }
 
 int ScreenScale() {
