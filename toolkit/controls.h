@@ -35,7 +35,8 @@ class TImageList : public TComponent {
   void SetHeight(int height) { height_ = height; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  void Add(std::string_view svg) { images_.emplace_back(svg); }
+  // Artwork: SVG text, optionally after PNG renderings of it (resources/resources.h).
+  void Add(std::string_view artwork) { images_.emplace_back(artwork); }
   int Count() const { return static_cast<int>(images_.size()); }
   // A native image widget showing image `index`, or nullptr when there is none.
   void* CreateImageWidget(int index) const;

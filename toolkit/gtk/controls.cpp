@@ -129,7 +129,7 @@ void RenderOnFirstMap(GtkWidget* image, gpointer data) {
   const auto* pending = static_cast<const PendingImage*>(data);
   int scale = gtk::ScreenScale();
   GdkPixbuf* pixbuf =
-      gtk::PixbufFromSvg(pending->svg, pending->width * scale, pending->height * scale);
+      gtk::PixbufFromArtwork(pending->svg, pending->width * scale, pending->height * scale);
   if (!pixbuf) {
     gtk_widget_hide(image);
     return;
@@ -206,7 +206,7 @@ GdkPixbuf* PixbufFromBytes(const char* type, std::string_view bytes, int width, 
 
 // Artwork may come with PNG renderings ahead of its SVG text: a rendering of the asked size is
 // decoded as it is, which spares loading the SVG renderer; any other size is rendered.
-GdkPixbuf* PixbufFromSvg(std::string_view artwork, int width, int height) {
+GdkPixbuf* PixbufFromArtwork(std::string_view artwork, int width, int height) {
   while (std::size_t length = PngLength(artwork)) {
     std::string_view png = artwork.substr(0, length);
     artwork.remove_prefix(length);

@@ -69,10 +69,10 @@ namespace {
 
 constexpr char kPendingIcon[] = "tamlo-pending-icon";
 
-void ApplyIcon(GtkWindow* window, std::string_view svg) {
+void ApplyIcon(GtkWindow* window, std::string_view artwork) {
   GList* icons = nullptr;
   for (int size : {16, 24, 32, 48, 64, 128, 256})
-    if (GdkPixbuf* pixbuf = gtk::PixbufFromSvg(svg, size, size))
+    if (GdkPixbuf* pixbuf = gtk::PixbufFromArtwork(artwork, size, size))
       icons = g_list_append(icons, pixbuf);
   gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
@@ -82,10 +82,10 @@ void ApplyIcon(GtkWindow* window, std::string_view svg) {
 void ApplyPendingIcon(GtkWidget* window, gpointer) {
   g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(ApplyPendingIcon),
                                        nullptr);
-  auto* svg = static_cast<std::string*>(g_object_steal_data(G_OBJECT(window), kPendingIcon));
-  if (!svg) return;
-  ApplyIcon(GTK_WINDOW(window), *svg);
-  delete svg;
+  auto* artwork = static_cast<std::string*>(g_object_steal_data(G_OBJECT(window), kPendingIcon));
+  if (!artwork) return;
+  ApplyIcon(GTK_WINDOW(window), *artwork);
+  delete artwork;
 }
 
 void DeleteString(gpointer text) {
@@ -98,13 +98,13 @@ void DeleteString(gpointer text) {
 // hidden may never be shown, and the main window's start-up reaches its engine sooner.
 void TForm::SetIcon(const String& resourceName) {
   GtkWidget* window = GTK_WIDGET(NativeWidget());
-  std::string_view svg = FindResource(resourceName);
+  std::string_view artwork = FindResource(resourceName);
   if (gtk_widget_get_realized(window)) {
-    ApplyIcon(GTK_WINDOW(window), svg);
+    ApplyIcon(GTK_WINDOW(window), artwork);
     return;
   }
   bool waiting = g_object_get_data(G_OBJECT(window), kPendingIcon) != nullptr;
-  g_object_set_data_full(G_OBJECT(window), kPendingIcon, new std::string(svg), DeleteString);
+  g_object_set_data_full(G_OBJECT(window), kPendingIcon, new std::string(artwork), DeleteString);
   if (!waiting) g_signal_connect(window, "realize", G_CALLBACK(ApplyPendingIcon), nullptr);
 }
 

@@ -13,8 +13,9 @@ inline GtkWidget* WidgetOf(const TControl& control) {
   return static_cast<GtkWidget*>(control.NativeWidget());
 }
 
-// A pixbuf of an SVG image rendered at the given pixel size; nullptr when it cannot be read.
-GdkPixbuf* PixbufFromSvg(std::string_view svg, int width, int height);
+// A pixbuf of artwork at the given pixel size: its PNG rendering of that size when it carries
+// one, else its SVG text rendered; nullptr when it cannot be read.
+GdkPixbuf* PixbufFromArtwork(std::string_view artwork, int width, int height);
 
 // The scale factor of the screen the program's windows open on.
 int ScreenScale();
