@@ -15,6 +15,7 @@ packages=(
   xvfb openbox xdotool x11-utils dbus dbus-x11 at-spi2-core
   python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 imagemagick
   desktop-file-utils appstream unrtf procps iproute2 util-linux
+  locales-all
 )
 
 missing=()
