@@ -3,6 +3,7 @@
 #include "toolkit/web_browser.h"
 
 #include "toolkit/class_info.h"
+#include "toolkit/error_box.h"
 #include "toolkit/gtk/native.h"
 
 namespace toolkit {
@@ -28,10 +29,11 @@ TWebBrowser::TWebBrowser(std::unique_ptr<WebEngine> engine) : TControl(NewPaneBo
 void TWebBrowser::Connect() {
   SetAccessibleName("Web page");
   pane_->onTitleChange = [this](const String& title) {
-    if (OnTitleChange) OnTitleChange(this, title);
+    if (OnTitleChange) Guarded([&] { OnTitleChange(this, title); });
   };
   pane_->onCommandStateChange = [this](std::int32_t command, bool enable) {
-    if (OnCommandStateChange) OnCommandStateChange(this, command, enable ? 1 : 0);
+    if (OnCommandStateChange)
+      Guarded([&] { OnCommandStateChange(this, command, std::int16_t{enable ? 1 : 0}); });
   };
 }
 
