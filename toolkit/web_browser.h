@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -43,5 +44,11 @@ class TWebBrowser : public TControl {
 };
 
 const ClassInfo& WebBrowserClassInfo();
+
+// Makes the engine of every TWebBrowser made from now on with the first constructor (as
+// layouts make them), given the native box it draws into. Tests put a scripted engine in
+// place of WebKit; an empty factory brings WebKit back. Returns the factory it replaces.
+using WebEngineFactory = std::function<std::unique_ptr<WebEngine>(void* container)>;
+WebEngineFactory SetWebEngineFactory(WebEngineFactory factory);
 
 }  // namespace toolkit

@@ -14,10 +14,17 @@ void* NewPaneBox() {
   return gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 }
 
+WebEngineFactory& EngineFactory() {
+  static WebEngineFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 TWebBrowser::TWebBrowser() : TControl(NewPaneBox()) {
-  pane_ = std::make_unique<BrowserPane>(NewWebKitEngine(NativeWidget()));
+  auto& factory = EngineFactory();
+  pane_ = std::make_unique<BrowserPane>(factory ? factory(NativeWidget())
+                                                : NewWebKitEngine(NativeWidget()));
   Connect();
 }
 
@@ -60,6 +67,11 @@ String TWebBrowser::LocationName() const {
 }
 String TWebBrowser::LocationURL() const {
   return pane_->LocationURL();
+}
+
+WebEngineFactory SetWebEngineFactory(WebEngineFactory factory) {
+  std::swap(EngineFactory(), factory);
+  return factory;
 }
 
 const ClassInfo& WebBrowserClassInfo() {
