@@ -19,6 +19,7 @@
 
 #include "richtext/rtf_reader.h"
 #include "toolkit/file_io.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using toolkit::TMouseButton;
@@ -410,37 +411,7 @@ TEST_F(ProtectedTextTest, ProtectionIsSetClearedAndWritten) {
   EXPECT_EQ(edit_->Text(), "opYen locked open");
 }
 
-// Runs `action` in a child without the privileges that bypass file permissions; returns
-// the message of the EFileError it threw, "" when none.
-std::string MessageAsUnprivileged(const std::function<void()>& action) {
-  int ends[2];
-  if (::pipe(ends) != 0) return "pipe failed";
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(2);
-    std::string message;
-    try {
-      action();
-    } catch (const toolkit::EFileError& error) {
-      message = error.what();
-    }
-    ssize_t ignored = ::write(ends[1], message.data(), message.size());
-    (void)ignored;
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string message;
-  char chunk[512];
-  for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
-    message.append(chunk, static_cast<std::size_t>(got));
-  ::close(ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "child failed";
-}
+using tamlo::test::MessageAsUnprivileged;
 
 TEST_F(RichEditTest, FailedWritesNameTheFileAndTheReasonAndLeaveTheOldFile) {
   fs::create_directory(File("locked"));

@@ -1,6 +1,7 @@
 // Reading whole files and replacing them: what lands on disk, and what a failure says and
 // leaves behind.
 #include "toolkit/file_io.h"
+#include "tests/support/unprivileged.h"
 
 #include <grp.h>
 #include <signal.h>
@@ -58,38 +59,7 @@ class FileIoTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// Runs `action` in a child process without the privileges that bypass file permissions, and
-// returns the message of the EFileError it threw ("" when it threw none).
-std::string MessageAsUnprivileged(const std::function<void()>& action) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return "pipe failed";
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(2);
-    std::string message;
-    try {
-      action();
-    } catch (const EFileError& error) {
-      message = error.what();
-    }
-    ssize_t ignored = ::write(pipeEnds[1], message.data(), message.size());
-    (void)ignored;
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  std::string message;
-  char chunk[512];
-  for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-    message.append(chunk, static_cast<std::size_t>(got));
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return message;
-}
+using tamlo::test::MessageAsUnprivileged;
 
 TEST_F(FileIoTest, ReadsTheWholeFileWhateverItsSize) {
   for (std::size_t size :
