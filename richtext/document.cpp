@@ -52,7 +52,7 @@ bool IsNormal(const Paragraph& paragraph) {
 void Document::Normalize() {
   for (Paragraph& paragraph : paragraphs) {
     if (IsNormal(paragraph)) continue;
-    std::vector<Run> merged;
+    SmallVector<Run, 1> merged;
     merged.reserve(paragraph.runs.size());
     for (Run& run : paragraph.runs) {
       if (run.text.empty()) continue;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "richtext/small_vector.h"
+
 namespace richtext {
 
 struct Color {
@@ -34,8 +36,9 @@ struct Run {
   bool operator==(const Run&) const = default;
 };
 
+// Most paragraphs hold one run, which is kept inside the paragraph.
 struct Paragraph {
-  std::vector<Run> runs;
+  SmallVector<Run, 1> runs;
   std::string Text() const;
   bool operator==(const Paragraph&) const = default;
 };
