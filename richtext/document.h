@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "richtext/font_name.h"
 #include "richtext/small_vector.h"
 
 namespace richtext {
@@ -20,7 +21,7 @@ struct Color {
 };
 
 struct CharFormat {
-  std::string fontName = "MS Sans Serif";
+  FontName fontName;  // "MS Sans Serif" unless set
   int charset = 0;           // the font's character set as RTF numbers it (0 = ANSI)
   int sizeHalfPoints = 16;   // 8 pt, which is 11 px at 96 DPI
   bool bold = false, italic = false, underline = false, strike = false, protect = false;

@@ -38,8 +38,16 @@ struct GroupState {
   bool ignorable = false;                        // the group began with \*
 };
 
-struct FontInfo {
+// A font table entry as it is read.
+struct PendingFont {
   std::string name;
+  int charset = 0;
+  std::optional<int> codepage;
+};
+
+// A font table entry once read: its name is shared by every run in the font.
+struct FontInfo {
+  FontName name;
   int charset = 0;
   std::optional<int> codepage;
 };
@@ -439,8 +447,8 @@ class DocumentBuilder final : public RtfListener {
     if (!fontNumber_) return;
     DecodeFontNameBytes();
     if (fontSurrogates_.TakeLoneHigh()) AddFontNameChar(encoding::kReplacement);
-    fonts_[*fontNumber_] = std::move(pendingFont_);
-    pendingFont_ = FontInfo{};
+    fonts_[*fontNumber_] = FontInfo{pendingFont_.name, pendingFont_.charset, pendingFont_.codepage};
+    pendingFont_ = PendingFont{};
     fontNumber_.reset();
     ++tablesVersion_;
   }
@@ -481,7 +489,7 @@ class DocumentBuilder final : public RtfListener {
   unsigned tablesVersion_ = 0;
 
   std::optional<int> fontNumber_;  // the font table entry being read
-  FontInfo pendingFont_;
+  PendingFont pendingFont_;
   std::string fontNameBytes_;
   SurrogateJoiner fontSurrogates_;
   Color pendingColor_;
