@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -72,6 +74,34 @@ inline constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
+// The index of the first nonzero byte of `word` as it lay in memory.
+inline std::size_t FirstMarkedByte(std::uint64_t word) {
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                               : std::countl_zero(word);
+  return static_cast<std::size_t>(bits) / 8;
+}
+
+// How many bytes at the start of `bytes` are text, looked at sixteen at a time (the compiler's
+// vector types, which become SSE2 or NEON instructions).
+inline std::size_t TextLength(std::string_view bytes) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  constexpr std::size_t kWidth = sizeof(Bytes);
+  const auto splat = [](char c) { return Bytes{} + static_cast<unsigned char>(c); };
+  std::size_t i = 0;
+  for (; i + kWidth <= bytes.size(); i += kWidth) {
+    Bytes block;
+    std::memcpy(&block, bytes.data() + i, kWidth);
+    const auto special = (block == splat('\\')) | (block == splat('{')) | (block == splat('}')) |
+                         (block == splat('\r')) | (block == splat('\n')) | (block == splat('\0'));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, kWidth);
+    if (halves[0] != 0) return i + FirstMarkedByte(halves[0]);
+    if (halves[1] != 0) return i + 8 + FirstMarkedByte(halves[1]);
+  }
+  while (i < bytes.size() && !kSpecial[static_cast<unsigned char>(bytes[i])]) ++i;
+  return i;
+}
+
 // A name no table entry has, given to overlong control words.
 inline constexpr std::string_view kOverlongWord = "?overlong";
 
@@ -109,7 +139,7 @@ std::size_t RtfTokenizer::Run(Listener& listener) {
 template <typename Listener>
 void RtfTokenizer::ReadText(Listener& listener) {
   const std::size_t start = pos_;
-  while (pos_ < input_.size() && !tokenizer_detail::kSpecial[static_cast<unsigned char>(input_[pos_])]) ++pos_;
+  pos_ += tokenizer_detail::TextLength(input_.substr(pos_));
   listener.OnText(input_.substr(start, pos_ - start));
 }
 

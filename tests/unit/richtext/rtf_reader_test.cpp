@@ -87,6 +87,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadRtfTextTest, testing::ValuesIn(kTextCases),
                            return name;
                          });
 
+// Text is scanned many bytes at a time: a special byte must stop it wherever it falls.
+TEST(ReadRtf, SeesEverySpecialByteAtEveryOffset) {
+  struct Special {
+    std::string bytes, text;
+  };
+  const Special specials[] = {{"\\par ", "\n"}, {"{}", ""},  {"{\\b}", ""},   {"\\}", "}"},
+                              {"\r", ""},       {"\n", ""}, {std::string(1, '\0'), ""}};
+  for (const Special& special : specials) {
+    for (std::size_t offset = 0; offset < 40; ++offset) {
+      const std::string before(offset, 'x');
+      const std::string rtf = "{\\rtf1 " + before + special.bytes + "yz}";
+      EXPECT_EQ(ReadRtf(rtf).PlainText(), before + special.text + "yz") << rtf;
+    }
+  }
+}
+
 TEST(ReadRtf, RefusesContentThatIsNotRtf) {
   for (const char* bytes : {"", "{\\rt", "hello", "{\\RTF1}", " {\\rtf1}"}) {
     EXPECT_THROW(ReadRtf(bytes), NotRtf) << bytes;
