@@ -38,7 +38,10 @@ constexpr Utf8Char EncodeUtf8(char32_t c) {
           4};
 }
 
-inline void AppendUtf8(std::string& out, const Utf8Char& c) { out.append(c.bytes.data(), c.length); }
+// Byte by byte: for one to four bytes this beats a call to append.
+inline void AppendUtf8(std::string& out, const Utf8Char& c) {
+  for (std::uint8_t i = 0; i < c.length; ++i) out.push_back(c.bytes[i]);
+}
 
 // Surrogates and values beyond U+10FFFF are written as U+FFFD.
 inline void AppendUtf8(std::string& out, char32_t c) {
@@ -94,7 +97,7 @@ class SingleByteCodepage {
   void DecodeTo(std::string_view bytes, std::string& utf8) const {
     while (!bytes.empty()) {
       const std::size_t ascii = AsciiPrefixLength(bytes);
-      utf8.append(bytes.data(), ascii);
+      if (ascii > 0) utf8.append(bytes.data(), ascii);
       if (ascii == bytes.size()) return;
       AppendUtf8(utf8, toUtf8[static_cast<std::uint8_t>(bytes[ascii])]);
       bytes.remove_prefix(ascii + 1);
