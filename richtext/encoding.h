@@ -52,6 +52,14 @@ inline void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// The index of the first nonzero byte of `word` as it lay in memory (a mask read from a
+// vector of byte comparisons).
+inline std::size_t FirstMarkedByte(std::uint64_t word) {
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                               : std::countl_zero(word);
+  return static_cast<std::size_t>(bits) / 8;
+}
+
 // How many bytes at the start of `bytes` are ASCII, looked at eight at a time.
 inline std::size_t AsciiPrefixLength(std::string_view bytes) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "richtext/encoding.h"
+
 namespace richtext {
 
 // The calls a listener takes. The tokenizer is a template over the listener's type, so that
@@ -74,13 +76,6 @@ inline constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
-// The index of the first nonzero byte of `word` as it lay in memory.
-inline std::size_t FirstMarkedByte(std::uint64_t word) {
-  const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                               : std::countl_zero(word);
-  return static_cast<std::size_t>(bits) / 8;
-}
-
 // How many bytes at the start of `bytes` are text, looked at sixteen at a time (the compiler's
 // vector types, which become SSE2 or NEON instructions).
 inline std::size_t TextLength(std::string_view bytes) {
@@ -95,8 +90,8 @@ inline std::size_t TextLength(std::string_view bytes) {
                          (block == splat('\r')) | (block == splat('\n')) | (block == splat('\0'));
     std::uint64_t halves[2];
     std::memcpy(halves, &special, kWidth);
-    if (halves[0] != 0) return i + FirstMarkedByte(halves[0]);
-    if (halves[1] != 0) return i + 8 + FirstMarkedByte(halves[1]);
+    if (halves[0] != 0) return i + encoding::FirstMarkedByte(halves[0]);
+    if (halves[1] != 0) return i + 8 + encoding::FirstMarkedByte(halves[1]);
   }
   while (i < bytes.size() && !kSpecial[static_cast<unsigned char>(bytes[i])]) ++i;
   return i;

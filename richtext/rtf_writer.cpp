@@ -1,6 +1,7 @@
 #include "richtext/rtf_writer.h"
 
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -69,11 +70,17 @@ class RtfWriter {
   using FontKey = std::pair<std::string, int>;  // name and character set
 
   void CollectTables() {
+    const CharFormat* last = nullptr;  // runs in a row mostly share their font
     const auto addFont = [&](const CharFormat& format) {
+      if (last != nullptr && last->fontName == format.fontName && last->charset == format.charset) {
+        return;
+      }
+      last = &format;
       FontKey key{format.fontName, format.charset};
       if (fontIndex_.emplace(key, static_cast<int>(fonts_.size())).second) fonts_.push_back(key);
     };
-    addFont(CharFormat{});  // \deff0 and text of no run
+    const CharFormat defaultFormat;
+    addFont(defaultFormat);  // \deff0 and text of no run
     for (const Paragraph& paragraph : document_.paragraphs) {
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
@@ -183,8 +190,13 @@ class RtfWriter {
   static CharFormat DefaultReadFormat() { return CharFormat{}; }
 
   void WriteText(std::string_view text, int charset, bool inFontTable = false) {
-    const int codepage = encoding::CodepageForCharset(charset, kDocumentCodepage);
-    const encoding::SingleByteCodepage* singleByte = encoding::FindSingleByteCodepage(codepage);
+    if (charset != tablesCharset_) {  // the look-up takes a lock: done once per change of font
+      tablesCharset_ = charset;
+      codepage_ = encoding::CodepageForCharset(charset, kDocumentCodepage);
+      singleByte_ = encoding::FindSingleByteCodepage(codepage_);
+    }
+    const int codepage = codepage_;
+    const encoding::SingleByteCodepage* singleByte = singleByte_;
     std::size_t pos = 0;
     while (pos < text.size()) {
       const std::size_t plain = PlainAsciiLength(text, pos);
@@ -233,8 +245,23 @@ class RtfWriter {
   }
 
   // Length of the stretch at `pos` that is written as it is: printable ASCII but \ { } ;.
+  // Looked at sixteen bytes at a time with the compiler's vector types.
   static std::size_t PlainAsciiLength(std::string_view text, std::size_t pos) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    constexpr std::size_t kWidth = sizeof(Bytes);
+    const auto splat = [](unsigned char c) { return Bytes{} + c; };
     std::size_t end = pos;
+    for (; end + kWidth <= text.size(); end += kWidth) {
+      Bytes block;
+      std::memcpy(&block, text.data() + end, kWidth);
+      const auto special = (block < splat(0x20)) | (block >= splat(0x7F)) |
+                           (block == splat('\\')) | (block == splat('{')) |
+                           (block == splat('}')) | (block == splat(';'));
+      std::uint64_t halves[2];
+      std::memcpy(halves, &special, kWidth);
+      if (halves[0] != 0) return end + encoding::FirstMarkedByte(halves[0]) - pos;
+      if (halves[1] != 0) return end + 8 + encoding::FirstMarkedByte(halves[1]) - pos;
+    }
     while (end < text.size()) {
       const char c = text[end];
       if (c < 0x20 || c == 0x7F || c == '\\' || c == '{' || c == '}' || c == ';') break;
@@ -279,6 +306,9 @@ class RtfWriter {
   std::string encoded_;
   std::string out_;
   bool pendingDelimiter_ = false;
+  int tablesCharset_ = -1;  // the character set codepage_ and singleByte_ belong to
+  int codepage_ = kDocumentCodepage;
+  const encoding::SingleByteCodepage* singleByte_ = nullptr;
 };
 
 }  // namespace

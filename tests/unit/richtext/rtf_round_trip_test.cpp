@@ -81,6 +81,19 @@ TEST(RtfRoundTrip, KeepsEveryHardTextInEveryFormat) {
   }
 }
 
+// Plain ASCII is copied many bytes at a time: a character needing an escape must be seen
+// wherever it falls in a long text.
+TEST(RtfRoundTrip, EscapesACharacterAtEveryOffsetOfALongText) {
+  for (const std::string special : {"\\", "{", "}", ";", "\t", "\x7F", "\x01", "\u00E9", "\u3042"}) {
+    for (std::size_t offset = 0; offset < 40; ++offset) {
+      Document document;
+      const std::string text = std::string(offset, 'x') + special + std::string(20, 'y');
+      document.paragraphs[0].runs.push_back(richtext::Run{text, CharFormat{}});
+      EXPECT_EQ(ReadBack(document), document) << "offset " << offset << " of " << special;
+    }
+  }
+}
+
 TEST(RtfRoundTrip, KeepsRunsOfDifferentFormatsSideBySide) {
   const std::vector<CharFormat> formats = Formats();
   Document document;
