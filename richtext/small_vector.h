@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace richtext {
@@ -84,7 +85,7 @@ class SmallVector {
   template <typename... Args>
   T& emplace_back(Args&&... args) {
     if (size_ == capacity_) return EmplaceGrowing(std::forward<Args>(args)...);
-    T* item = std::construct_at(data_ + size_, std::forward<Args>(args)...);
+    T* item = ConstructAt(data_ + size_, std::forward<Args>(args)...);
     ++size_;
     return *item;
   }
@@ -117,6 +118,17 @@ class SmallVector {
   T* InlineData() noexcept { return std::launder(reinterpret_cast<T*>(inline_)); }
   bool IsInline() const noexcept { return data_ == reinterpret_cast<const T*>(inline_); }
 
+  // Aggregates such as Run are built from braces where the compiler does not yet build them
+  // from parentheses.
+  template <typename... Args>
+  static T* ConstructAt(T* where, Args&&... args) {
+    if constexpr (std::is_constructible_v<T, Args&&...>) {
+      return std::construct_at(where, std::forward<Args>(args)...);
+    } else {
+      return ::new (static_cast<void*>(where)) T{std::forward<Args>(args)...};
+    }
+  }
+
   size_type CheckedIndex(size_type i) const {
     if (i >= size_) throw std::out_of_range("SmallVector::at");
     return i;
@@ -148,7 +160,7 @@ class SmallVector {
     T* const fresh = static_cast<T*>(::operator new(newCapacity * sizeof(T)));
     T* item;
     try {
-      item = std::construct_at(fresh + size_, std::forward<Args>(args)...);
+      item = ConstructAt(fresh + size_, std::forward<Args>(args)...);
     } catch (...) {
       ::operator delete(fresh);
       throw;
