@@ -259,7 +259,8 @@ const ControlWordInfo* FindControlWord(std::string_view name) {
        slot = (slot + 1) & (kSlotCount - 1)) {
     const ControlWordInfo& word = kWords[kSlots[slot]];
     // Names are short: a loop beats a call to memcmp.
-    if (word.name.size() == name.size() && std::equal(name.begin(), name.end(), word.name.begin())) {
+    if (word.name.size() == name.size() &&
+        std::equal(name.begin(), name.end(), word.name.begin())) {
       return &word;
     }
   }
@@ -290,9 +291,12 @@ std::string_view Spelling(Keyword keyword) {
 
 std::string_view SymbolWordFor(char32_t c) {
   switch (c) {
-    case 0x0009: return "tab";
-    case 0x2028: return "line";
-    default: return {};
+    case 0x0009:
+      return "tab";
+    case 0x2028:
+      return "line";
+    default:
+      return {};
   }
 }
 

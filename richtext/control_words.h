@@ -10,20 +10,49 @@ namespace richtext {
 enum class Keyword : std::uint8_t {
   kUnknown,
   // header
-  kRtf, kAnsi, kMac, kPc, kPca, kAnsiCodepage, kDefaultFont, kUnicodeSkip,
+  kRtf,
+  kAnsi,
+  kMac,
+  kPc,
+  kPca,
+  kAnsiCodepage,
+  kDefaultFont,
+  kUnicodeSkip,
   // destinations
-  kFontTable, kColorTable, kSkippedDestination, kFieldResult, kUnicodePair, kUnicodeAlternative,
+  kFontTable,
+  kColorTable,
+  kSkippedDestination,
+  kFieldResult,
+  kUnicodePair,
+  kUnicodeAlternative,
   kIgnorable,
   // font table
-  kFont, kFontFamily, kFontCharset, kFontCodepage,
+  kFont,
+  kFontFamily,
+  kFontCharset,
+  kFontCodepage,
   // colour table
-  kRed, kGreen, kBlue,
+  kRed,
+  kGreen,
+  kBlue,
   // character formats
-  kPlain, kBold, kItalic, kUnderline, kUnderlineNone, kStrike, kProtect, kFontSize, kColor,
+  kPlain,
+  kBold,
+  kItalic,
+  kUnderline,
+  kUnderlineNone,
+  kStrike,
+  kProtect,
+  kFontSize,
+  kColor,
   // paragraphs
-  kParagraphDefaults, kPar, kParagraphBreak,
+  kParagraphDefaults,
+  kPar,
+  kParagraphBreak,
   // characters
-  kUnicode, kSymbol, kIgnored,
+  kUnicode,
+  kSymbol,
+  kIgnored,
   // data the tokenizer passes over unread
   kBinary,
   kCount,  // not a keyword: the number of them

@@ -25,7 +25,8 @@ Document Document::FromPlainText(std::string_view utf8, const CharFormat& format
   std::size_t start = 0;
   auto endParagraph = [&](std::size_t end) {
     Paragraph& paragraph = document.paragraphs.emplace_back();
-    if (end > start) paragraph.runs.push_back(Run{std::string(utf8.substr(start, end - start)), format});
+    if (end > start)
+      paragraph.runs.push_back(Run{std::string(utf8.substr(start, end - start)), format});
   };
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if (utf8[i] != '\r' && utf8[i] != '\n') continue;

@@ -21,9 +21,9 @@ struct Color {
 };
 
 struct CharFormat {
-  FontName fontName;  // "MS Sans Serif" unless set
-  int charset = 0;           // the font's character set as RTF numbers it (0 = ANSI)
-  int sizeHalfPoints = 16;   // 8 pt, which is 11 px at 96 DPI
+  FontName fontName;        // "MS Sans Serif" unless set
+  int charset = 0;          // the font's character set as RTF numbers it (0 = ANSI)
+  int sizeHalfPoints = 16;  // 8 pt, which is 11 px at 96 DPI
   bool bold = false, italic = false, underline = false, strike = false, protect = false;
   std::optional<Color> color;  // nullopt = automatic colour
   bool operator==(const CharFormat&) const = default;

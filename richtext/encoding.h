@@ -2,12 +2,12 @@
 // UTF-16 helpers, and Windows code pages through iconv.
 #pragma once
 
+#include <iconv.h>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,8 +55,8 @@ inline void AppendUtf8(std::string& out, char32_t c) {
 // The index of the first nonzero byte of `word` as it lay in memory (a mask read from a
 // vector of byte comparisons).
 inline std::size_t FirstMarkedByte(std::uint64_t word) {
-  const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                               : std::countl_zero(word);
+  const int bits =
+      std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word);
   return static_cast<std::size_t>(bits) / 8;
 }
 

@@ -13,12 +13,15 @@ namespace {
 std::string Normalized(std::string_view codeset) {
   std::string name;
   for (const char c : codeset) {
-    if (c != '-' && c != '_') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return name;
 }
 
-bool IsUtf8Codeset(std::string_view codeset) { return Normalized(codeset) == "UTF8"; }
+bool IsUtf8Codeset(std::string_view codeset) {
+  return Normalized(codeset) == "UTF8";
+}
 
 bool IsAsciiCodeset(std::string_view codeset) {
   const std::string name = Normalized(codeset);
@@ -49,7 +52,8 @@ std::string FromLocale(std::string_view bytes, std::string_view codeset) {
 std::string CleanUtf8(std::string_view bytes) {
   if (encoding::IsValidUtf8(bytes)) return std::string(bytes);
   std::string utf8;
-  for (std::size_t pos = 0; pos < bytes.size();) encoding::AppendUtf8(utf8, encoding::NextCodePoint(bytes, pos));
+  for (std::size_t pos = 0; pos < bytes.size();)
+    encoding::AppendUtf8(utf8, encoding::NextCodePoint(bytes, pos));
   return utf8;
 }
 

@@ -18,7 +18,11 @@ constexpr int kRtfDefaultSizeHalfPoints = 24;  // 12 pt when a file names no siz
 enum class Destination : std::uint8_t { kText, kSkip, kFontTable, kColorTable, kUnicodePair };
 
 enum FormatFlag : std::uint8_t {
-  kBoldFlag = 1, kItalicFlag = 2, kUnderlineFlag = 4, kStrikeFlag = 8, kProtectFlag = 16,
+  kBoldFlag = 1,
+  kItalicFlag = 2,
+  kUnderlineFlag = 4,
+  kStrikeFlag = 8,
+  kProtectFlag = 16,
 };
 
 // The character format of a group as the file states it (numbers, not yet looked up).
@@ -63,7 +67,8 @@ class SurrogateJoiner {
       if (high != 0) emit(encoding::kReplacement);
       high_ = unit;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      emit(high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : encoding::kReplacement);
+      emit(high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00)
+                     : encoding::kReplacement);
     } else {
       if (high != 0) emit(encoding::kReplacement);
       emit(unit);
@@ -153,13 +158,17 @@ class DocumentBuilder final : public RtfListener {
       return;
     }
     switch (state.destination) {
-      case Destination::kText: return TextWord(*word, parameter);
-      case Destination::kFontTable: return FontTableWord(*word, parameter);
-      case Destination::kColorTable: return ColorTableWord(*word, parameter);
+      case Destination::kText:
+        return TextWord(*word, parameter);
+      case Destination::kFontTable:
+        return FontTableWord(*word, parameter);
+      case Destination::kColorTable:
+        return ColorTableWord(*word, parameter);
       case Destination::kUnicodePair:
         if (word->keyword == Keyword::kUnicodeAlternative) state.destination = state.outsidePair;
         return;
-      case Destination::kSkip: return;
+      case Destination::kSkip:
+        return;
     }
   }
 
@@ -171,9 +180,12 @@ class DocumentBuilder final : public RtfListener {
     }
     const char c = static_cast<char>(byte);
     switch (stack_.back().destination) {
-      case Destination::kText: return AppendByte(byte);
-      case Destination::kFontTable: return AddFontNameByte(c);
-      default: return;
+      case Destination::kText:
+        return AppendByte(byte);
+      case Destination::kFontTable:
+        return AddFontNameByte(c);
+      default:
+        return;
     }
   }
 
@@ -187,10 +199,14 @@ class DocumentBuilder final : public RtfListener {
       if (bytes.empty()) return;
     }
     switch (stack_.back().destination) {
-      case Destination::kText: return AppendBytes(bytes);
-      case Destination::kFontTable: return FontTableText(bytes);
-      case Destination::kColorTable: return ColorTableText(bytes);
-      default: return;
+      case Destination::kText:
+        return AppendBytes(bytes);
+      case Destination::kFontTable:
+        return FontTableText(bytes);
+      case Destination::kColorTable:
+        return ColorTableText(bytes);
+      default:
+        return;
     }
   }
 
@@ -209,41 +225,84 @@ class DocumentBuilder final : public RtfListener {
       format.flags = static_cast<std::uint8_t>(value ? format.flags | flag : format.flags & ~flag);
     };
     switch (word.keyword) {
-      case Keyword::kPlain: format = FormatState{}; break;
-      case Keyword::kBold: setFlag(kBoldFlag, on); break;
-      case Keyword::kItalic: setFlag(kItalicFlag, on); break;
-      case Keyword::kUnderline: setFlag(kUnderlineFlag, on); break;
-      case Keyword::kUnderlineNone: setFlag(kUnderlineFlag, false); break;
-      case Keyword::kStrike: setFlag(kStrikeFlag, on); break;
-      case Keyword::kProtect: setFlag(kProtectFlag, on); break;
-      case Keyword::kFont: format.font = parameter.value_or(0); break;
-      case Keyword::kFontSize: format.size = parameter.value_or(kRtfDefaultSizeHalfPoints); break;
-      case Keyword::kColor: format.color = parameter.value_or(0); break;
-      case Keyword::kUnicodeSkip: state.unicodeSkip = parameter && *parameter > 0 ? *parameter : 0; break;
+      case Keyword::kPlain:
+        format = FormatState{};
+        break;
+      case Keyword::kBold:
+        setFlag(kBoldFlag, on);
+        break;
+      case Keyword::kItalic:
+        setFlag(kItalicFlag, on);
+        break;
+      case Keyword::kUnderline:
+        setFlag(kUnderlineFlag, on);
+        break;
+      case Keyword::kUnderlineNone:
+        setFlag(kUnderlineFlag, false);
+        break;
+      case Keyword::kStrike:
+        setFlag(kStrikeFlag, on);
+        break;
+      case Keyword::kProtect:
+        setFlag(kProtectFlag, on);
+        break;
+      case Keyword::kFont:
+        format.font = parameter.value_or(0);
+        break;
+      case Keyword::kFontSize:
+        format.size = parameter.value_or(kRtfDefaultSizeHalfPoints);
+        break;
+      case Keyword::kColor:
+        format.color = parameter.value_or(0);
+        break;
+      case Keyword::kUnicodeSkip:
+        state.unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
+        break;
       case Keyword::kUnicode:
         AppendUnicode(UnicodeParameter(parameter.value_or(0)));
         skipRemaining_ = state.unicodeSkip;
         break;
-      case Keyword::kSymbol: AppendChar(word.symbol); break;
+      case Keyword::kSymbol:
+        AppendChar(word.symbol);
+        break;
       case Keyword::kPar:
-      case Keyword::kParagraphBreak: EndParagraph(); break;
-      case Keyword::kAnsiCodepage: SetCodepage(parameter.value_or(kDefaultCodepage)); break;
-      case Keyword::kAnsi: SetCodepage(1252); break;
-      case Keyword::kMac: SetCodepage(10000); break;
-      case Keyword::kPc: SetCodepage(437); break;
-      case Keyword::kPca: SetCodepage(850); break;
+      case Keyword::kParagraphBreak:
+        EndParagraph();
+        break;
+      case Keyword::kAnsiCodepage:
+        SetCodepage(parameter.value_or(kDefaultCodepage));
+        break;
+      case Keyword::kAnsi:
+        SetCodepage(1252);
+        break;
+      case Keyword::kMac:
+        SetCodepage(10000);
+        break;
+      case Keyword::kPc:
+        SetCodepage(437);
+        break;
+      case Keyword::kPca:
+        SetCodepage(850);
+        break;
       case Keyword::kDefaultFont:
         defaultFont_ = parameter.value_or(0);
         ++tablesVersion_;
         break;
-      case Keyword::kFontTable: state.destination = Destination::kFontTable; break;
-      case Keyword::kColorTable: state.destination = Destination::kColorTable; break;
-      case Keyword::kSkippedDestination: state.destination = Destination::kSkip; break;
+      case Keyword::kFontTable:
+        state.destination = Destination::kFontTable;
+        break;
+      case Keyword::kColorTable:
+        state.destination = Destination::kColorTable;
+        break;
+      case Keyword::kSkippedDestination:
+        state.destination = Destination::kSkip;
+        break;
       case Keyword::kUnicodePair:
         state.outsidePair = state.destination;
         state.destination = Destination::kUnicodePair;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -459,10 +518,17 @@ class DocumentBuilder final : public RtfListener {
     const int value = parameter.value_or(0);
     const auto component = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     switch (word.keyword) {
-      case Keyword::kRed: pendingColor_.r = component; break;
-      case Keyword::kGreen: pendingColor_.g = component; break;
-      case Keyword::kBlue: pendingColor_.b = component; break;
-      default: return;
+      case Keyword::kRed:
+        pendingColor_.r = component;
+        break;
+      case Keyword::kGreen:
+        pendingColor_.g = component;
+        break;
+      case Keyword::kBlue:
+        pendingColor_.b = component;
+        break;
+      default:
+        return;
     }
     colorGiven_ = true;
   }
@@ -508,7 +574,9 @@ class DocumentBuilder final : public RtfListener {
 
 }  // namespace
 
-bool LooksLikeRtf(std::string_view bytes) { return bytes.starts_with("{\\rtf"); }
+bool LooksLikeRtf(std::string_view bytes) {
+  return bytes.starts_with("{\\rtf");
+}
 
 Document ReadRtf(std::string_view bytes) {
   if (!LooksLikeRtf(bytes)) throw NotRtf("the content does not begin with {\\rtf");

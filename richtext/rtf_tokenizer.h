@@ -59,8 +59,12 @@ class RtfTokenizer {
 
 namespace tokenizer_detail {
 
-inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 inline int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -72,7 +76,8 @@ inline int HexValue(char c) {
 // Bytes that end a stretch of text.
 inline constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> special{};
-  for (const char c : {'\\', '{', '}', '\r', '\n', '\0'}) special[static_cast<unsigned char>(c)] = true;
+  for (const char c : {'\\', '{', '}', '\r', '\n', '\0'})
+    special[static_cast<unsigned char>(c)] = true;
   return special;
 }();
 
@@ -157,7 +162,8 @@ void RtfTokenizer::ReadControl(Listener& listener) {
         return;
       case '\'': {
         const int high = pos_ < input_.size() ? tokenizer_detail::HexValue(input_[pos_]) : -1;
-        const int low = pos_ + 1 < input_.size() ? tokenizer_detail::HexValue(input_[pos_ + 1]) : -1;
+        const int low =
+            pos_ + 1 < input_.size() ? tokenizer_detail::HexValue(input_[pos_ + 1]) : -1;
         if (high < 0 || low < 0) return;  // a broken \'hh is dropped
         pos_ += 2;
         listener.OnHexByte(static_cast<std::uint8_t>(high * 16 + low));
@@ -178,7 +184,8 @@ void RtfTokenizer::ReadControl(Listener& listener) {
 
   std::optional<std::int32_t> parameter;
   bool negative = false;
-  if (pos_ + 1 < input_.size() && input_[pos_] == '-' && tokenizer_detail::IsDigit(input_[pos_ + 1])) {
+  if (pos_ + 1 < input_.size() && input_[pos_] == '-' &&
+      tokenizer_detail::IsDigit(input_[pos_ + 1])) {
     negative = true;
     ++pos_;
   }
@@ -197,7 +204,8 @@ void RtfTokenizer::ReadControl(Listener& listener) {
 
   if (name == "bin") {
     // The data is never lexed: it may hold braces and backslashes of its own.
-    const std::size_t length = parameter && *parameter > 0 ? static_cast<std::size_t>(*parameter) : 0;
+    const std::size_t length =
+        parameter && *parameter > 0 ? static_cast<std::size_t>(*parameter) : 0;
     const std::size_t available = input_.size() - pos_;
     const std::size_t taken = length < available ? length : available;
     listener.OnBinary(input_.substr(pos_, taken));

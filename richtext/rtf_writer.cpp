@@ -29,7 +29,9 @@ constexpr ToggleFormat kToggleFormats[] = {
     {&CharFormat::protect, Keyword::kProtect, Keyword::kUnknown},
 };
 
-char HexDigit(int value) { return "0123456789abcdef"[value & 0xF]; }
+char HexDigit(int value) {
+  return "0123456789abcdef"[value & 0xF];
+}
 
 class RtfWriter {
  public:
@@ -85,7 +87,8 @@ class RtfWriter {
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
         addFont(run.format);
-        if (run.format.color && colorIndex_.emplace(Pack(*run.format.color), colors_.size() + 1).second) {
+        if (run.format.color &&
+            colorIndex_.emplace(Pack(*run.format.color), colors_.size() + 1).second) {
           colors_.push_back(*run.format.color);
         }
       }
@@ -108,7 +111,8 @@ class RtfWriter {
   }
 
   static std::uint32_t Pack(const Color& color) {
-    return static_cast<std::uint32_t>(color.r) << 16 | static_cast<std::uint32_t>(color.g) << 8 | color.b;
+    return static_cast<std::uint32_t>(color.r) << 16 | static_cast<std::uint32_t>(color.g) << 8 |
+           color.b;
   }
 
   void Word(Keyword keyword) {
@@ -182,7 +186,8 @@ class RtfWriter {
         Word(toggle.on, 0);
       }
     }
-    if (format.color != before.color) Word(Keyword::kColor, format.color ? ColorNumber(*format.color) : 0);
+    if (format.color != before.color)
+      Word(Keyword::kColor, format.color ? ColorNumber(*format.color) : 0);
     current_ = format;
   }
 
@@ -254,9 +259,8 @@ class RtfWriter {
     for (; end + kWidth <= text.size(); end += kWidth) {
       Bytes block;
       std::memcpy(&block, text.data() + end, kWidth);
-      const auto special = (block < splat(0x20)) | (block >= splat(0x7F)) |
-                           (block == splat('\\')) | (block == splat('{')) |
-                           (block == splat('}')) | (block == splat(';'));
+      const auto special = (block < splat(0x20)) | (block >= splat(0x7F)) | (block == splat('\\')) |
+                           (block == splat('{')) | (block == splat('}')) | (block == splat(';'));
       std::uint64_t halves[2];
       std::memcpy(halves, &special, kWidth);
       if (halves[0] != 0) return end + encoding::FirstMarkedByte(halves[0]) - pos;
@@ -313,6 +317,8 @@ class RtfWriter {
 
 }  // namespace
 
-std::string WriteRtf(const Document& document) { return RtfWriter(document).Write(); }
+std::string WriteRtf(const Document& document) {
+  return RtfWriter(document).Write();
+}
 
 }  // namespace richtext

@@ -14,15 +14,17 @@ struct Scheme {
 };
 
 constexpr Scheme kSchemes[] = {
-    {"http", true},    {"https", true},   {"ftp", true},     {"ftps", true},    {"sftp", true},
-    {"file", true},    {"gopher", true},  {"telnet", true},  {"wais", true},    {"prospero", true},
-    {"nntp", true},    {"irc", true},     {"ircs", true},    {"ssh", true},     {"git", true},
-    {"svn", true},     {"ws", true},      {"wss", true},     {"rtsp", true},    {"webcal", true},
-    {"feed", true},    {"mailto", false}, {"news", false},   {"tel", false},    {"callto", false},
-    {"sip", false},    {"sips", false},   {"xmpp", false},   {"magnet", false},
+    {"http", true}, {"https", true},   {"ftp", true},    {"ftps", true},    {"sftp", true},
+    {"file", true}, {"gopher", true},  {"telnet", true}, {"wais", true},    {"prospero", true},
+    {"nntp", true}, {"irc", true},     {"ircs", true},   {"ssh", true},     {"git", true},
+    {"svn", true},  {"ws", true},      {"wss", true},    {"rtsp", true},    {"webcal", true},
+    {"feed", true}, {"mailto", false}, {"news", false},  {"tel", false},    {"callto", false},
+    {"sip", false}, {"sips", false},   {"xmpp", false},  {"magnet", false},
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool IsAsciiAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -74,12 +76,33 @@ bool IsWordStart(std::string_view text, std::size_t at) {
 bool EndsLink(char32_t c) {
   if (c <= 0x20 || c == 0x7F) return true;
   switch (c) {
-    case '"': case '<': case '>':
-    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case '"':
+    case '<':
+    case '>':
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
     case 0xFEFF:
-    case 0x00AB: case 0x00BB: case 0x2018: case 0x2019: case 0x201A: case 0x201C: case 0x201D:
-    case 0x201E: case 0x2039: case 0x203A: case 0x300C: case 0x300D: case 0x300E: case 0x300F:
-    case 0xFF08: case 0xFF09:
+    case 0x00AB:
+    case 0x00BB:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2039:
+    case 0x203A:
+    case 0x300C:
+    case 0x300D:
+    case 0x300E:
+    case 0x300F:
+    case 0xFF08:
+    case 0xFF09:
       return true;
     default:
       return (c >= 0x80 && c <= 0x9F) || (c >= 0x2000 && c <= 0x200B);
@@ -141,21 +164,24 @@ std::vector<UrlSpan> FindUrls(std::string_view text) {
 
 DocumentLinks::DocumentLinks(const Document& document) {
   links_.reserve(document.paragraphs.size());
-  for (const Paragraph& paragraph : document.paragraphs) links_.push_back(FindUrls(paragraph.Text()));
+  for (const Paragraph& paragraph : document.paragraphs)
+    links_.push_back(FindUrls(paragraph.Text()));
 }
 
 void DocumentLinks::Update(const Document& document, std::size_t first, std::size_t removed,
                            std::size_t inserted) {
   first = std::min(first, links_.size());
   removed = std::min(removed, links_.size() - first);
-  inserted = std::min(inserted, document.paragraphs.size() - std::min(first, document.paragraphs.size()));
+  inserted =
+      std::min(inserted, document.paragraphs.size() - std::min(first, document.paragraphs.size()));
   std::vector<std::vector<UrlSpan>> fresh;
   fresh.reserve(inserted);
-  for (std::size_t i = first; i < first + inserted; ++i) fresh.push_back(FindUrls(document.paragraphs[i].Text()));
+  for (std::size_t i = first; i < first + inserted; ++i)
+    fresh.push_back(FindUrls(document.paragraphs[i].Text()));
   const auto at = links_.begin() + static_cast<std::ptrdiff_t>(first);
   links_.erase(at, at + static_cast<std::ptrdiff_t>(removed));
-  links_.insert(links_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(fresh.begin()),
-                std::make_move_iterator(fresh.end()));
+  links_.insert(links_.begin() + static_cast<std::ptrdiff_t>(first),
+                std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
 }  // namespace richtext

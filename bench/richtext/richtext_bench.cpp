@@ -103,7 +103,8 @@ void BM_UnrtfText(benchmark::State& state) {
       state.SkipWithError("unrtf failed");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   posix_spawn_file_actions_destroy(&actions);
   unlink(path);

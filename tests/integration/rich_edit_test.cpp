@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "richtext/rtf_reader.h"
-#include "toolkit/file_io.h"
 #include "tests/support/unprivileged.h"
+#include "toolkit/file_io.h"
 
 namespace fs = std::filesystem;
 using toolkit::TMouseButton;

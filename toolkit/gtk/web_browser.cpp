@@ -40,7 +40,8 @@ void TWebBrowser::Connect() {
   };
   pane_->onCommandStateChange = [this](std::int32_t command, bool enable) {
     if (OnCommandStateChange)
-      Guarded([&] { OnCommandStateChange(this, command, std::int16_t{enable ? 1 : 0}); });
+      Guarded(
+          [&] { OnCommandStateChange(this, command, static_cast<std::int16_t>(enable ? 1 : 0)); });
   };
 }
 

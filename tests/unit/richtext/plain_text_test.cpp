@@ -18,20 +18,49 @@ struct DecodeCase {
 
 const std::vector<DecodeCase> kDecodeCases = {
     {"empty input", "", "UTF-8", ""},
-    {"utf16le mark", std::string("\xFF\xFE" "A\0\xE9\0", 6), "UTF-8", "A\u00E9"},
+    {"utf16le mark",
+     std::string("\xFF\xFE"
+                 "A\0\xE9\0",
+                 6),
+     "UTF-8", "A\u00E9"},
     {"utf16be mark", std::string("\xFE\xFF\0A\0\xE9", 6), "UTF-8", "A\u00E9"},
     {"utf16le surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "UTF-8", "\U0001F600"},
-    {"utf16le lone surrogate", std::string("\xFF\xFE\x3D\xD8" "A\0", 6), "UTF-8", "\uFFFD" "A"},
-    {"utf16le odd trailing byte", std::string("\xFF\xFE" "A\0B", 5), "UTF-8", "A\uFFFD"},
-    {"utf16le line ends", std::string("\xFF\xFE" "a\0\r\0\n\0b\0\r\0c\0\n\0", 16), "UTF-8", "a\nb\nc\n"},
-    {"utf16 mark beats the locale", std::string("\xFF\xFE" "A\0", 4), "ISO-8859-1", "A"},
-    {"utf8 mark", "\xEF\xBB\xBF" "caf\xC3\xA9", "ISO-8859-1", "caf\u00E9"},
-    {"utf8 mark with a broken sequence", "\xEF\xBB\xBF" "a\xC3", "UTF-8", "a\uFFFD"},
+    {"utf16le lone surrogate",
+     std::string("\xFF\xFE\x3D\xD8"
+                 "A\0",
+                 6),
+     "UTF-8",
+     "\uFFFD"
+     "A"},
+    {"utf16le odd trailing byte",
+     std::string("\xFF\xFE"
+                 "A\0B",
+                 5),
+     "UTF-8", "A\uFFFD"},
+    {"utf16le line ends",
+     std::string("\xFF\xFE"
+                 "a\0\r\0\n\0b\0\r\0c\0\n\0",
+                 16),
+     "UTF-8", "a\nb\nc\n"},
+    {"utf16 mark beats the locale",
+     std::string("\xFF\xFE"
+                 "A\0",
+                 4),
+     "ISO-8859-1", "A"},
+    {"utf8 mark",
+     "\xEF\xBB\xBF"
+     "caf\xC3\xA9",
+     "ISO-8859-1", "caf\u00E9"},
+    {"utf8 mark with a broken sequence",
+     "\xEF\xBB\xBF"
+     "a\xC3",
+     "UTF-8", "a\uFFFD"},
     {"utf8 mark is not text", "\xEF\xBB\xBF", "UTF-8", ""},
     {"valid utf8 in a utf8 locale", "\xE6\x97\xA5\xE6\x9C\xAC", "UTF-8", "\u65E5\u672C"},
     {"locale name spelt utf8", "\xC3\xA9", "utf8", "\u00E9"},
     {"invalid utf8 falls back to 1252", "\xE9t\xE9 \x80", "UTF-8", "\u00E9t\u00E9 \u20AC"},
-    {"1252 keeps its undefined bytes", "\x81\x8D\x8F\x90\x9D", "UTF-8", "\u0081\u008D\u008F\u0090\u009D"},
+    {"1252 keeps its undefined bytes", "\x81\x8D\x8F\x90\x9D", "UTF-8",
+     "\u0081\u008D\u008F\u0090\u009D"},
     {"latin1 locale", "\xE9", "ISO-8859-1", "\u00E9"},
     {"koi8 locale", "\xF0", "KOI8-R", "\u041F"},
     {"euc-jp locale", "\xA4\xA2", "EUC-JP", "\u3042"},

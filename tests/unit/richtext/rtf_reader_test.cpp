@@ -42,7 +42,8 @@ const std::vector<TextCase> kTextCases = {
     {"double-byte code page", Rtf("\\f2 \\'82\\'a0\\'82\\'a2"), "\u3042\u3044"},
     {"double-byte raw text", Rtf("\\f2 \x82\xa0"), "\u3042"},
     {"ansicpg without font table", "{\\rtf1\\ansi\\ansicpg1251 \\'cf}", "\u041F"},
-    {"font cpg beats its charset", "{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1251 X;}}\\f0 \\'cf}", "\u041F"},
+    {"font cpg beats its charset", "{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1251 X;}}\\f0 \\'cf}",
+     "\u041F"},
     {"unknown code page reads as 1252", "{\\rtf1\\ansicpg99999 \\'e9}", "\u00E9"},
     {"unicode with fallback skipped", Rtf("\\u8364?x"), "\u20ACx"},
     {"negative unicode", Rtf("\\u-1279?"), "\uFB01"},
@@ -63,7 +64,8 @@ const std::vector<TextCase> kTextCases = {
     {"header and footer skipped", Rtf("{\\header h}{\\footer f}x"), "x"},
     {"bin data never lexed", Rtf("a{\\*\\blob\\bin3 }}x}b"), "ab"},
     {"bin data in text skipped", Rtf("a\\bin2 {}b"), "ab"},
-    {"field shows its result", Rtf("{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}"), "link"},
+    {"field shows its result",
+     Rtf("{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}"), "link"},
     {"upr reads its unicode part", Rtf("{\\upr{ansi}{\\*\\ud{uni}}}"), "uni"},
     {"text after the outer group ignored", Rtf("a") + "trailing{\\rtf1 b}", "a"},
     {"truncated group read to the end", "{\\rtf1 abc{\\b def", "abcdef"},
@@ -78,22 +80,22 @@ TEST_P(ReadRtfTextTest, GivesTheText) {
   EXPECT_EQ(ReadRtf(GetParam().rtf).PlainText(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadRtfTextTest, testing::ValuesIn(kTextCases),
-                         [](const auto& p) {
-                           std::string name;
-                           for (const char ch : std::string(p.param.name)) {
-                             name += (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ? ch : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ReadRtfTextTest, testing::ValuesIn(kTextCases), [](const auto& p) {
+  std::string name;
+  for (const char ch : std::string(p.param.name)) {
+    name += (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ? ch : '_';
+  }
+  return name;
+});
 
 // Text is scanned many bytes at a time: a special byte must stop it wherever it falls.
 TEST(ReadRtf, SeesEverySpecialByteAtEveryOffset) {
   struct Special {
     std::string bytes, text;
   };
-  const Special specials[] = {{"\\par ", "\n"}, {"{}", ""},  {"{\\b}", ""},   {"\\}", "}"},
-                              {"\r", ""},       {"\n", ""}, {std::string(1, '\0'), ""}};
+  const Special specials[] = {
+      {"\\par ", "\n"},          {"{}", ""}, {"{\\b}", ""}, {"\\}", "}"}, {"\r", ""}, {"\n", ""},
+      {std::string(1, '\0'), ""}};
   for (const Special& special : specials) {
     for (std::size_t offset = 0; offset < 40; ++offset) {
       const std::string before(offset, 'x');
@@ -124,22 +126,64 @@ struct FormatCase {
   std::vector<ExpectedRun> runs;  // of the first paragraph
 };
 
-ExpectedRun Bold(std::string text) { ExpectedRun r{std::move(text)}; r.bold = true; return r; }
+ExpectedRun Bold(std::string text) {
+  ExpectedRun r{std::move(text)};
+  r.bold = true;
+  return r;
+}
 
 const std::vector<FormatCase> kFormatCases = {
     {"bold on and off", "\\b a\\b0 b", {Bold("a"), {"b"}}},
     {"group restores the format", "{\\b a}b", {Bold("a"), {"b"}}},
-    {"plain resets", "\\b\\i a\\plain b", {[] { auto r = Bold("a"); r.italic = true; return r; }(), {"b"}}},
-    {"underline kinds and off words", "\\uldb a\\ulnone b\\ul c\\ul0 d",
-     {[] { ExpectedRun r{"a"}; r.underline = true; return r; }(), {"b"},
-      [] { ExpectedRun r{"c"}; r.underline = true; return r; }(), {"d"}}},
-    {"strike and protect", "\\strike\\protect a",
-     {[] { ExpectedRun r{"a"}; r.strike = true; r.protect = true; return r; }()}},
-    {"colour from the table", "\\cf1 a\\cf0 b\\cf9 c",
-     {[] { ExpectedRun r{"a"}; r.red = true; return r; }(), {"bc"}}},
-    {"size", "\\fs20 a", {[] { ExpectedRun r{"a"}; r.size = 20; return r; }()}},
-    {"font from the table", "\\f2 a\\f7 b",
-     {[] { ExpectedRun r{"a"}; r.font = "Gothic"; return r; }(), {"b"}}},
+    {"plain resets",
+     "\\b\\i a\\plain b",
+     {[] {
+        auto r = Bold("a");
+        r.italic = true;
+        return r;
+      }(),
+      {"b"}}},
+    {"underline kinds and off words",
+     "\\uldb a\\ulnone b\\ul c\\ul0 d",
+     {[] {
+        ExpectedRun r{"a"};
+        r.underline = true;
+        return r;
+      }(),
+      {"b"},
+      [] {
+        ExpectedRun r{"c"};
+        r.underline = true;
+        return r;
+      }(),
+      {"d"}}},
+    {"strike and protect", "\\strike\\protect a", {[] {
+       ExpectedRun r{"a"};
+       r.strike = true;
+       r.protect = true;
+       return r;
+     }()}},
+    {"colour from the table",
+     "\\cf1 a\\cf0 b\\cf9 c",
+     {[] {
+        ExpectedRun r{"a"};
+        r.red = true;
+        return r;
+      }(),
+      {"bc"}}},
+    {"size", "\\fs20 a", {[] {
+       ExpectedRun r{"a"};
+       r.size = 20;
+       return r;
+     }()}},
+    {"font from the table",
+     "\\f2 a\\f7 b",
+     {[] {
+        ExpectedRun r{"a"};
+        r.font = "Gothic";
+        return r;
+      }(),
+      {"b"}}},
     {"equal formats merge", "a{\\b0 b}\\i0 c", {{"abc"}}},
     {"format words in a skipped group change nothing", "{\\*\\x\\b}a", {{"a"}}},
 };
@@ -177,8 +221,7 @@ TEST(ReadRtf, ReadsFontTablesWithoutInnerGroups) {
 }
 
 TEST(ReadRtf, DecodesFontNamesByTheirCharset) {
-  const Document document =
-      ReadRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'82\\'a0\\u8364?;}}x}");
+  const Document document = ReadRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'82\\'a0\\u8364?;}}x}");
   EXPECT_EQ(document.paragraphs.at(0).runs.at(0).format.fontName, "\u3042\u20AC");
 }
 

@@ -69,7 +69,9 @@ std::vector<CharFormat> Formats() {
   };
 }
 
-Document ReadBack(const Document& document) { return ReadRtf(WriteRtf(document)); }
+Document ReadBack(const Document& document) {
+  return ReadRtf(WriteRtf(document));
+}
 
 TEST(RtfRoundTrip, KeepsEveryHardTextInEveryFormat) {
   for (const CharFormat& format : Formats()) {
@@ -84,7 +86,8 @@ TEST(RtfRoundTrip, KeepsEveryHardTextInEveryFormat) {
 // Plain ASCII is copied many bytes at a time: a character needing an escape must be seen
 // wherever it falls in a long text.
 TEST(RtfRoundTrip, EscapesACharacterAtEveryOffsetOfALongText) {
-  for (const std::string special : {"\\", "{", "}", ";", "\t", "\x7F", "\x01", "\u00E9", "\u3042"}) {
+  for (const std::string special :
+       {"\\", "{", "}", ";", "\t", "\x7F", "\x01", "\u00E9", "\u3042"}) {
     for (std::size_t offset = 0; offset < 40; ++offset) {
       Document document;
       const std::string text = std::string(offset, 'x') + special + std::string(20, 'y');
@@ -111,7 +114,12 @@ TEST(RtfRoundTrip, KeepsRunsOfDifferentFormatsSideBySide) {
 
 TEST(RtfRoundTrip, KeepsTheParagraphList) {
   const std::vector<std::vector<std::string>> lists = {
-      {""}, {"", ""}, {"a", ""}, {"", "a"}, {"a", "", "", "b"}, {"", "", ""},
+      {""},
+      {"", ""},
+      {"a", ""},
+      {"", "a"},
+      {"a", "", "", "b"},
+      {"", "", ""},
       {"01/02/2024: Title", "https://example.com/"},
   };
   for (const auto& list : lists) {
@@ -127,7 +135,8 @@ TEST(RtfRoundTrip, KeepsTheParagraphList) {
 
 TEST(RtfRoundTrip, NormalisesRunsTheReaderCannotTellApart) {
   Document document;
-  document.paragraphs[0].runs = {richtext::Run{"a", {}}, richtext::Run{"", {}}, richtext::Run{"b", {}}};
+  document.paragraphs[0].runs = {richtext::Run{"a", {}}, richtext::Run{"", {}},
+                                 richtext::Run{"b", {}}};
   Document expected = document;
   expected.Normalize();
   EXPECT_EQ(expected.paragraphs[0].runs.size(), 1u);
@@ -136,7 +145,8 @@ TEST(RtfRoundTrip, NormalisesRunsTheReaderCannotTellApart) {
 
 TEST(RtfWriter, IsDeterministic) {
   Document document;
-  for (const CharFormat& format : Formats()) document.paragraphs[0].runs.push_back(richtext::Run{"x\u00E9", format});
+  for (const CharFormat& format : Formats())
+    document.paragraphs[0].runs.push_back(richtext::Run{"x\u00E9", format});
   EXPECT_EQ(WriteRtf(document), WriteRtf(document));
 }
 
@@ -156,7 +166,8 @@ TEST(RtfWriter, WritesNParagraphsWithNMinusOnePar) {
   Document document = Document::FromPlainText("a\nb\n");
   const std::string rtf = WriteRtf(document);
   std::size_t count = 0;
-  for (std::size_t at = rtf.find("\\par"); at != std::string::npos; at = rtf.find("\\par", at + 1)) {
+  for (std::size_t at = rtf.find("\\par"); at != std::string::npos;
+       at = rtf.find("\\par", at + 1)) {
     if (rtf.compare(at, 5, "\\pard") != 0) ++count;
   }
   EXPECT_EQ(count, 2u);

@@ -26,9 +26,30 @@ const std::vector<std::string> kAddresses = {
 
 // Where `%` stands, an address is put; the link must be exactly the address.
 const std::vector<std::string> kTemplates = {
-    "%", "see %", "% is good", "(%)", "[%]", "{%}", "<%>", "\"%\"", "'%'",
-    "\u201C%\u201D", "\u00AB%\u00BB", "%.", "%,", "Visit %!", "%?", "%:", "%;", "(see %).",
-    "\t%\t", "01/02/2024: %", "%\u00A0next", "%...", "%).", "a\u2028%",
+    "%",
+    "see %",
+    "% is good",
+    "(%)",
+    "[%]",
+    "{%}",
+    "<%>",
+    "\"%\"",
+    "'%'",
+    "\u201C%\u201D",
+    "\u00AB%\u00BB",
+    "%.",
+    "%,",
+    "Visit %!",
+    "%?",
+    "%:",
+    "%;",
+    "(see %).",
+    "\t%\t",
+    "01/02/2024: %",
+    "%\u00A0next",
+    "%...",
+    "%).",
+    "a\u2028%",
 };
 
 TEST(FindUrls, FindsEachAddressInEachSurrounding) {
@@ -62,7 +83,8 @@ TEST(FindUrls, FindsSeveralAddressesInOneParagraph) {
 Document Paragraphs(const std::vector<std::string>& texts) {
   Document document;
   document.paragraphs.clear();
-  for (const std::string& text : texts) document.paragraphs.push_back(Paragraph{{richtext::Run{text, {}}}});
+  for (const std::string& text : texts)
+    document.paragraphs.push_back(Paragraph{{richtext::Run{text, {}}}});
   return document;
 }
 
