@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "richtext/rtf_reader.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
 #include "toolkit/file_io.h"
 
@@ -66,10 +67,6 @@ int RunCommand(const std::string& command) {
 class RichEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "richedit.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::permissions(dir_, fs::perms::all);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), 600, 300);
     edit_ = std::make_unique<TRichEdit>();
@@ -80,10 +77,6 @@ class RichEditTest : public ::testing::Test {
     edit_.reset();
     gtk_widget_destroy(window_);
     Pump();
-    std::error_code ignored;
-    for (auto& entry : fs::recursive_directory_iterator(dir_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
   }
 
   fs::path File(const std::string& name) const { return dir_ / name; }
@@ -130,7 +123,8 @@ class RichEditTest : public ::testing::Test {
     Pump();
   }
 
-  fs::path dir_;
+  tamlo::test::ScratchFolder folder_{"richedit"};
+  const fs::path& dir_ = folder_.Path();
   GtkWidget* window_ = nullptr;
   std::unique_ptr<TRichEdit> edit_;
 };

@@ -1,6 +1,7 @@
 // Reading whole files and replacing them: what lands on disk, and what a failure says and
 // leaves behind.
 #include "toolkit/file_io.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
 
 #include <grp.h>
@@ -26,20 +27,6 @@ namespace {
 
 class FileIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fileio.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    // An unprivileged child must be able to reach the folders below.
-    fs::permissions(dir_, fs::perms::all);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (auto& entry : fs::recursive_directory_iterator(dir_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   static void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -56,7 +43,9 @@ class FileIoTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  // An unprivileged child must be able to reach the folders below.
+  tamlo::test::ScratchFolder folder_{"fileio"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 using tamlo::test::MessageAsUnprivileged;
