@@ -147,6 +147,15 @@ TEST_F(RichEditTest, LoadsEachKindOfFileAndWritesRtfThatReadsBackTheSame) {
       {"utf-16le", std::string("\xFF\xFEL\0\xED\0n\0\r\0\n\0x\0", 14), "L\xC3\xADn\r\nx"},
       {"utf-16be", std::string("\xFE\xFF\0L\0\xED\0n\0\n\0x", 12), "L\xC3\xADn\r\nx"},
       {"empty", "", ""},
+      // A NUL character cannot stand in the view: the rest of the list must still show.
+      {"nul in plain text", std::string("first\r\nhello\0world\r\nlast", 24),
+       "first\r\nhello\xEF\xBF\xBDworld\r\nlast"},
+      {"nul as a hex escape", "{\\rtf1\\ansi first\\par a\\'00b\\par last}",
+       "first\r\na\xEF\xBF\xBD"
+       "b\r\nlast"},
+      {"nul as a unicode escape", "{\\rtf1\\ansi a\\u0?b}",
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

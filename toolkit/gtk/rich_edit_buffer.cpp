@@ -134,6 +134,20 @@ int CountCharacters(std::string_view utf8) {
   return count;
 }
 
+namespace {
+
+// A text buffer holds no NUL character (GTK refuses the whole text for one): each stands as
+// U+FFFD, one character as well, so every offset stays where it was.
+void AppendShowable(std::string& text, std::string_view runText) {
+  for (std::size_t nul; (nul = runText.find('\0')) != std::string_view::npos;) {
+    text.append(runText.substr(0, nul)).append("\xEF\xBF\xBD");
+    runText.remove_prefix(nul + 1);
+  }
+  text.append(runText);
+}
+
+}  // namespace
+
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                 bool detectLinks) {
   std::string text;
@@ -149,7 +163,7 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
     int paragraphOffset = offset;
     for (const richtext::Run& run : document.paragraphs[p].runs) {
       if (run.text.empty()) continue;
-      text += run.text;
+      AppendShowable(text, run.text);
       int end = offset + CountCharacters(run.text);
       int index = tags.IndexOf(tags.TagFor(run.format));
       if (lastFormat >= 0 && formatRanges[lastFormat].tag != index) lastFormat = -1;
