@@ -13,8 +13,10 @@ namespace toolkit {
 
 namespace {
 
-String Describe(std::string_view action, const String& path, int errorNumber) {
-  return "Cannot " + String(action) + " file \"" + path + "\". " + std::strerror(errorNumber);
+String Describe(std::string_view action, const String& path, int errorNumber,
+                std::string_view reason) {
+  return "Cannot " + String(action) + " file \"" + path + "\". " +
+         (reason.empty() ? String(std::strerror(errorNumber)) : String(reason));
 }
 
 [[noreturn]] void Fail(std::string_view action, const String& path, int errorNumber) {
@@ -99,17 +101,20 @@ void SyncDirectory(const String& directory, const String& path) {
 
 }  // namespace
 
-EFileError::EFileError(std::string_view action, const String& path, int errorNumber)
-    : std::runtime_error(Describe(action, path, errorNumber)),
+EFileError::EFileError(std::string_view action, const String& path, int errorNumber,
+                       std::string_view reason)
+    : std::runtime_error(Describe(action, path, errorNumber, reason)),
       path_(path),
       errorNumber_(errorNumber) {}
 
 std::string ReadWholeFile(const String& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a pipe would wait for a writer that never comes.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) Fail("open", path, errno);
   struct stat info;
   if (::fstat(file.get(), &info) != 0) Fail("read", path, errno);
   if (S_ISDIR(info.st_mode)) Fail("open", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw EFileError("open", path, EINVAL, "It is not a regular file");
   std::string content;
   if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];

@@ -13,8 +13,10 @@ namespace toolkit {
 
 class EFileError : public std::runtime_error {
  public:
-  // `action` is the verb of the message: Cannot <action> file "<path>". <reason>
-  EFileError(std::string_view action, const String& path, int errorNumber);
+  // `action` is the verb of the message: Cannot <action> file "<path>". <reason>; the reason
+  // is the system's text for errorNumber unless one is given.
+  EFileError(std::string_view action, const String& path, int errorNumber,
+             std::string_view reason = {});
   const String& Path() const { return path_; }
   int ErrorNumber() const { return errorNumber_; }
 
@@ -23,7 +25,8 @@ class EFileError : public std::runtime_error {
   int errorNumber_;
 };
 
-// The file's whole content.
+// The file's whole content. Only a regular file (or a link to one) is read: a pipe or a
+// device would block or never end.
 std::string ReadWholeFile(const String& path);
 
 // Replaces the file's content by `bytes`. The new content goes to a temporary file in the

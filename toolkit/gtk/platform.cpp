@@ -28,7 +28,8 @@ bool FileExists(const String& path) {
 }
 
 bool CreateEmptyFile(const String& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // O_EXCL: a file another copy of the program made in the meantime is left as it is.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -62,11 +62,16 @@ TEST_F(FileIoTest, ReadsTheWholeFileWhateverItsSize) {
 
 TEST_F(FileIoTest, ReadFailuresNameTheFileAndTheReason) {
   fs::create_directory(Path("folder"));
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Path("endless"));
   struct Case {
     std::string path, message;
   } cases[] = {
       {Path("missing"), "Cannot open file \"" + Path("missing") + "\". No such file or directory"},
       {Path("folder"), "Cannot open file \"" + Path("folder") + "\". Is a directory"},
+      // Neither waits for a writer nor reads without end.
+      {Path("pipe"), "Cannot open file \"" + Path("pipe") + "\". It is not a regular file"},
+      {Path("endless"), "Cannot open file \"" + Path("endless") + "\". It is not a regular file"},
   };
   for (auto& c : cases) {
     try {

@@ -75,6 +75,9 @@ TEST_F(FavouritesFileChecks, CreatesAnEmptyFileOrSaysItCouldNot) {
   EXPECT_EQ(fs::file_size(folder_ / "new.ini"), 0u);
   EXPECT_FALSE(toolkit::CreateEmptyFile(Path("no-such-dir/new.ini")));
   EXPECT_FALSE(toolkit::CreateEmptyFile(Path("dir")));
+  // A file that appeared meanwhile (another copy of the program) keeps its content.
+  EXPECT_FALSE(toolkit::CreateEmptyFile(Path("file")));
+  EXPECT_EQ(fs::file_size(folder_ / "file"), 1u);
 }
 
 TEST(ExecutablePath, IsTheRunningProgramAndItsFolderEndsWithASeparator) {
