@@ -136,6 +136,9 @@ void ReplaceFileContent(const String& path, std::string_view bytes) {
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) Fail("create", path, EISDIR);
+  // Opening a pipe to write would wait for a reader; a device is no place for the list.
+  if (exists && !S_ISREG(info.st_mode))
+    throw EFileError("create", path, EINVAL, "It is not a regular file");
 
   // Asking for write access first refuses a read-only file that a rename could replace, and
   // gives the descriptor for writing in place.

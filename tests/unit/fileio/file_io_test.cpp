@@ -168,9 +168,11 @@ TEST_F(FileIoTest, RefusalsNameTheFileAndTheReasonAndChangeNothing) {
   fs::permissions(Path("open/readonly.ini"),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(Path("open/folder.ini"));
+  ASSERT_EQ(::mkfifo(Path("open/pipe.ini").c_str(), 0666), 0);
   struct Case {
     std::string path, reason;
   } cases[] = {
+      {Path("open/pipe.ini"), "It is not a regular file"},  // rather than wait for a reader
       {Path("locked/absent.ini"), "Permission denied"},
       {Path("locked/present.ini"), "Permission denied"},
       {Path("open/readonly.ini"), "Permission denied"},
@@ -184,7 +186,8 @@ TEST_F(FileIoTest, RefusalsNameTheFileAndTheReasonAndChangeNothing) {
   EXPECT_EQ(Get(Path("locked/present.ini")), "old");
   EXPECT_EQ(Get(Path("open/readonly.ini")), "old");
   EXPECT_EQ(Names(Path("locked")), std::vector<std::string>{"present.ini"});
-  EXPECT_EQ(Names(Path("open")), (std::vector<std::string>{"folder.ini", "readonly.ini"}));
+  EXPECT_EQ(Names(Path("open")),
+            (std::vector<std::string>{"folder.ini", "pipe.ini", "readonly.ini"}));
 }
 
 TEST_F(FileIoTest, AFolderThatAllowsNoNewFileHasAWritableFileWrittenInPlace) {
