@@ -48,7 +48,7 @@ std::string TToolBar::StyleRules() const {
   std::string rules = TWinControl::StyleRules();
   if (transparent_) rules += "background-color: transparent; background-image: none;";
   static constexpr const char* kSides[] = {"left", "top", "right", "bottom"};
-  rules += "border-style: none;";
+  rules += "border-style: none; padding: 0;";
   for (unsigned side = 0; side < 4; ++side)
     if (edges_ & (1u << side))
       rules += std::string("border-") + kSides[side] + ": 1px solid rgb(160,160,160);";
@@ -61,6 +61,22 @@ void TToolBar::AddNativeChild(TControl* child) {
   button->Realize(*this);
   gtk_toolbar_insert(GTK_TOOLBAR(NativeWidget()), GTK_TOOL_ITEM(gtk::WidgetOf(*child)), -1);
 }
+
+namespace {
+
+// Icon and caption fit the toolbar's button height: the theme's padding and minimum sizes
+// would make a button taller than the layout says.
+GtkCssProvider* CompactButtonStyle() {
+  static GtkCssProvider* provider = [] {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css, "button { padding: 1px 3px; min-height: 0; min-width: 0; }", -1, nullptr);
+    return css;
+  }();
+  return provider;
+}
+
+}  // namespace
 
 TToolButton::TToolButton() : TControl(gtk_tool_item_new()) {}
 
@@ -82,7 +98,11 @@ void TToolButton::Realize(const TToolBar& toolbar) {
   GtkWidget* button =
       style_ == TToolButtonStyle::tbsCheck ? gtk_toggle_button_new() : gtk_button_new();
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-  gtk_widget_set_focus_on_click(button, FALSE);
+  // Like a toolbar of the desktop it stands for, the buttons never take the keyboard focus.
+  gtk_widget_set_can_focus(button, FALSE);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(button),
+                                 GTK_STYLE_PROVIDER(CompactButtonStyle()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (toolbar.ShowCaptions()) gtk_button_set_label(GTK_BUTTON(button), caption_.c_str());
   if (toolbar.Images() && imageIndex_ >= 0) {
     if (auto* image = static_cast<GtkWidget*>(toolbar.Images()->CreateImageWidget(imageIndex_))) {
