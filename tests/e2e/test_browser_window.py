@@ -73,6 +73,31 @@ class BrowserWindowTest(harness.E2ECase):
             left_edges.append(accessibility.extents(item)[0])
         self.assertEqual(sorted(left_edges), left_edges, "buttons left to right")
 
+    def test_toolbar_and_address_box_have_the_layouts_sizes(self):
+        window = self.start_with_start_page_held()
+        _, toolbar_top, _, toolbar_height = accessibility.extents(window.toolbar())
+        self.assertEqual(38, toolbar_height)
+        for caption in ("Back", " Stop", "Home"):  # not auto-sized: 54 x 38
+            with self.subTest(button=caption):
+                self.assertEqual((54, 38), accessibility.extents(window.button(caption))[2:])
+        for caption in ("Forward", "Refresh", "Go", "Add", "Favoritas"):
+            with self.subTest(button=caption):
+                self.assertEqual(38, accessibility.extents(window.button(caption))[3])
+        box_left, box_top, box_width, box_height = accessibility.extents(window.address_box())
+        screen_width = xwindows.screen_size()[0]
+        self.assertEqual((0, screen_width), (box_left, box_width), "across the whole width")
+        # Under the toolbar, within the 36 pixels of its panel; the pane starts below 75.
+        self.assertGreaterEqual(box_top, toolbar_top + 38)
+        self.assertLessEqual(box_top + box_height, toolbar_top + 75)
+
+    def test_the_keyboard_focus_starts_in_the_address_box_not_on_a_button(self):
+        window = self.start_with_start_page_held()
+        harness.wait_for(lambda: "focused" in accessibility.states(window.address_box()), 10,
+                         "the address box to have the focus")
+        for caption in ("Refresh", "Go", "Home", "Add", "Favoritas"):
+            with self.subTest(button=caption):
+                self.assertNotIn("focusable", accessibility.states(window.button(caption)))
+
     def test_address_box_holds_search_in_google(self):
         window = self.start_with_start_page_held()
         box = window.address_box()
