@@ -59,8 +59,10 @@ class WebEngine {
 std::unique_ptr<WebEngine> NewWebKitEngine(void* container);
 
 // True when `text` is an address the pane hands to its engine: a scheme
-// ([A-Za-z][A-Za-z0-9+.-]*) and a colon, then either "//" and at least one more character
-// with no blank or control character anywhere ("http://127.0.0.1:8080/x", "file:///tmp/x"),
+// ([A-Za-z][A-Za-z0-9+.-]*) and a colon, then either "//" and at least one more character,
+// with no control character anywhere, no blank at either end nor in the host, blanks in the
+// path or query being the engine's to escape ("http://127.0.0.1:8080/x", "file:///tmp/x",
+// "http://a.test/a b.html"),
 // or, for the schemes about and data only, any text that does not begin with a blank
 // ("about:blank", "data:text/html,<p>Hi there</p>"). So "example.com", "localhost:8080",
 // "Note: text", "file:/tmp/x" and "javascript:..." are not addresses.

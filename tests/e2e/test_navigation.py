@@ -11,6 +11,7 @@ START_TITLE = "Start"
 PAGES = {
     harness.START_PAGE_PATH: harness.html_page(START_TITLE),
     "/a.html": harness.html_page("Page A"),
+    "/two%20words.html": harness.html_page("Two Words"),
     "/b.html": harness.html_page("Page B"),
     "/slow.html": harness.html_page("Slow page"),
     # Two pages with one title; each tells the server whenever it is shown, also when it
@@ -86,6 +87,11 @@ class GoTest(NavigationCase):
                 self.window.go_to(template.format(self.url(path)))
                 self.pages.wait_for_request(path, count=count + 1)
                 self.window.wait_for_page(title, self.url(path))
+
+    def test_go_keeps_a_blank_inside_the_address_for_the_engine_to_escape(self):
+        self.window.go_to(self.url("/two words.html"))
+        self.pages.wait_for_request("/two%20words.html")
+        self.window.wait_for_page("Two Words", self.url("/two%20words.html"))
 
     def test_go_with_text_that_is_no_address_changes_nothing(self):
         texts = [

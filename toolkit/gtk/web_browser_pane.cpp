@@ -48,8 +48,12 @@ bool IsAbsoluteAddress(std::string_view text) {
   if (!std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) return false;
   std::string_view rest = text.substr(colon + 1);
   if (IsOpaqueScheme(scheme)) return !rest.empty() && !IsBlankChar(rest[0]);
-  return rest.size() > 2 && rest.starts_with("//") &&
-         std::none_of(text.begin(), text.end(), IsBlankChar);
+  if (rest.size() <= 2 || !rest.starts_with("//") || IsBlankChar(text.back())) return false;
+  bool hasControl = std::any_of(text.begin(), text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 32; });
+  // A blank inside the path or the query is the engine's to escape; in the host it is not.
+  std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+  return !hasControl && std::none_of(authority.begin(), authority.end(), IsBlankChar);
 }
 
 BrowserPane::BrowserPane(std::unique_ptr<WebEngine> engine) : engine_(std::move(engine)) {}

@@ -152,9 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"file:/tmp/x", false}, AddressCase{"C:\\Users\\x", false},
         AddressCase{"about:", false}, AddressCase{"about: blank", false},
         AddressCase{"javascript:alert(1)", false},
-        // Addresses with blanks around or inside them are not trimmed here.
+        // Blanks around an address are not trimmed here, and a host holds none; a blank in
+        // the path or the query is the engine's to escape. Control characters never pass.
         AddressCase{" http://a.test/", false}, AddressCase{"http://a.test/ ", false},
-        AddressCase{"http://a.test/a b", false}, AddressCase{"http://a.test/\t", false}));
+        AddressCase{"http://a b.test/", false}, AddressCase{"http://a.test/\t", false},
+        AddressCase{"http://a.test/a\tb", false}, AddressCase{"http:// a.test/", false},
+        AddressCase{"http://a.test/a b", true}, AddressCase{"http://a.test/?q=a b", true}));
 
 // --- what the pane reports of the current document ---------------------------------------
 
