@@ -3,6 +3,7 @@
 #include "toolkit/rich_edit.h"
 
 #include <grp.h>
+#include <gspell/gspell.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -477,6 +478,16 @@ TEST_F(RichEditTest, AFailedLoadKeepsTheDocument) {
                                              "\". No such file or directory");
   }
   EXPECT_EQ(edit_->Text(), "RichEditURL1");
+}
+
+TEST_F(RichEditTest, SpellCheckingStartsWhenTheViewIsFirstShown) {
+  edit_->SetSpellChecking(true);
+  GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(View());
+  EXPECT_FALSE(gspell_text_view_get_inline_spell_checking(spell)) << "not while hidden";
+  ShowWindow();
+  EXPECT_TRUE(gspell_text_view_get_inline_spell_checking(spell));
+  GspellTextBuffer* buffer = gspell_text_buffer_get_from_gtk_text_buffer(Buffer());
+  EXPECT_NE(gspell_text_buffer_get_spell_checker(buffer), nullptr);
 }
 
 TEST_F(RichEditTest, TheTextAreaCarriesTheAccessibleName) {
