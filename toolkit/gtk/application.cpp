@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
 #include <csignal>
 
@@ -26,6 +27,10 @@ void TApplication::Initialize() {
   // A plain GTK main loop rather than GtkApplication: a second copy of the program must be a
   // process of its own, never handed over to the first.
   gtk_init(nullptr, nullptr);
+  // Pango reads the font configuration on a thread of its own once its font map exists.
+  // Asked for now, that runs while the windows are built, instead of holding up the first
+  // text control (and with it the engine's start) by some 10 ms.
+  pango_cairo_font_map_get_default();
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
