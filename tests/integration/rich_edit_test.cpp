@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "richtext/rtf_reader.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
 #include "toolkit/file_io.h"
@@ -446,23 +447,8 @@ TEST_F(RichEditTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   std::string old = kFormattedRtf;
   edit_->SetText("");
   for (int i = 0; i < 200; ++i) edit_->Append("entry http://example.com/" + std::to_string(i));
-  struct sigaction ignore {
-  }, previousAction{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previousAction);
-  rlimit previousLimit{};
-  ::getrlimit(RLIMIT_FSIZE, &previousLimit);
-  rlimit small = previousLimit;
-  small.rlim_cur = 2048;  // a full disk, as far as this write can tell
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  std::string message;
-  try {
-    edit_->SaveToFile(File("list.ini"));
-  } catch (const toolkit::EFileError& error) {
-    message = error.what();
-  }
-  ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-  ::sigaction(SIGXFSZ, &previousAction, nullptr);
+  std::string message =
+      tamlo::test::MessageWithFileSizeLimit(2048, [&] { edit_->SaveToFile(File("list.ini")); });
   EXPECT_EQ(message, "Cannot write file \"" + File("list.ini").string() + "\". File too large");
   EXPECT_EQ(Get(File("list.ini")), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);

@@ -1,6 +1,7 @@
 // Reading whole files and replacing them: what lands on disk, and what a failure says and
 // leaves behind.
 #include "toolkit/file_io.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
 
@@ -131,24 +132,8 @@ TEST_F(FileIoTest, WritesThroughSymbolicLinksToTheirTargets) {
 TEST_F(FileIoTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   std::string old(4096, 'o');
   Put(Path("list.ini"), old);
-  // The file-size limit stands in for a full disk: the write stops part of the way.
-  struct sigaction ignore {
-  }, previousAction{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previousAction);
-  rlimit previousLimit{};
-  ::getrlimit(RLIMIT_FSIZE, &previousLimit);
-  rlimit small = previousLimit;
-  small.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  std::string message;
-  try {
-    ReplaceFileContent(Path("list.ini"), std::string(3000, 'n'));
-  } catch (const EFileError& error) {
-    message = error.what();
-  }
-  ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-  ::sigaction(SIGXFSZ, &previousAction, nullptr);
+  std::string message = tamlo::test::MessageWithFileSizeLimit(
+      1000, [&] { ReplaceFileContent(Path("list.ini"), std::string(3000, 'n')); });
   EXPECT_EQ(message, "Cannot write file \"" + Path("list.ini") + "\". File too large");
   EXPECT_EQ(Get(Path("list.ini")), old);
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
