@@ -1,26 +1,19 @@
-// The WebKitGTK 4.1 engine: a WebKitWebView inside the pane's box. The only file that
-// includes WebKit. It carries out primitives and reports the view's changes; every decision
-// about them is the pane's.
+// The WebKitGTK 4.1 engine: a WebKitWebView, in its page frame, inside the pane's box. Only
+// this folder includes WebKit. The engine carries out primitives and reports the view's
+// changes; every decision about them is the pane's.
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
 
+#include "toolkit/gtk/webkit/page_frame.h"
+#include "toolkit/gtk/webkit/web_context.h"
 #include "toolkit/web_engine.h"
 
 namespace toolkit {
 
 namespace {
-
-// The web process runs in a sandbox; this API leaves it off unless asked, and the request
-// counts only before the first web process starts.
-WebKitWebContext* SandboxedContext() {
-  WebKitWebContext* context = webkit_web_context_get_default();
-  if (!webkit_web_context_get_sandbox_enabled(context))
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
-  return context;
-}
 
 String OrEmpty(const char* text) {
   return text ? String(text) : String();
@@ -100,9 +93,9 @@ void WebKitEngine::Create(WebEngineListener& listener) {
     listener_->EngineFailed();
     return;
   }
-  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SandboxedContext()));
-  gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
-  gtk_widget_show(GTK_WIDGET(view_));
+  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(webkit::SharedWebContext()));
+  webkit::PageFrame frame = webkit::MakePageFrame(view_);
+  gtk_box_pack_start(GTK_BOX(container_), frame.root, TRUE, TRUE, 0);
   // New-window requests ("create") and script dialogs ("script-dialog") keep WebKit's own
   // handling: no handler of ours is connected to them.
   g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);

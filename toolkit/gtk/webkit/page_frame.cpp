@@ -1,0 +1,29 @@
+#include "toolkit/gtk/webkit/page_frame.h"
+
+namespace toolkit::webkit {
+
+namespace {
+
+// The features every view gets, each in a file of its own beside the engine.
+void AttachFeatures(PageFrame&) {}
+
+}  // namespace
+
+PageFrame MakePageFrame(WebKitWebView* view) {
+  PageFrame frame;
+  frame.view = view;
+  frame.root = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  frame.overlay = GTK_OVERLAY(gtk_overlay_new());
+  frame.bars = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_container_add(GTK_CONTAINER(frame.overlay), GTK_WIDGET(view));
+  gtk_box_pack_start(GTK_BOX(frame.root), GTK_WIDGET(frame.overlay), TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(frame.root), GTK_WIDGET(frame.bars), FALSE, FALSE, 0);
+  AttachFeatures(frame);
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(frame.overlay));
+  gtk_widget_show(GTK_WIDGET(frame.bars));
+  gtk_widget_show(frame.root);
+  return frame;
+}
+
+}  // namespace toolkit::webkit
