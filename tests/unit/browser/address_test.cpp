@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/Unit1.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"http://a.test/a b\tc", "http://a.test/a b\tc"},
                     TrimCase{"Search In Google", "Search In Google"}, TrimCase{" \t ", ""},
                     TrimCase{"", ""}, TrimCase{"!x!", "!x!"},
-                    TrimCase{"\xc2\xa0http://a.test/\xc2\xa0", "\xc2\xa0http://a.test/\xc2\xa0"}));
+                    TrimCase{"\xc2\xa0http://a.test/\xc2\xa0", "\xc2\xa0http://a.test/\xc2\xa0"}),
+    tamlo::test::RowNamedBy<&TrimCase::typed>());
 
 struct EntryCase {
   const char* date;
@@ -48,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"18.12.2026", "", "Search In Google", "18.12.2026: \r\nSearch In Google"},
         EntryCase{"2026/12/18", "Café – Ñandú 日本", "http://a.test/",
                   "2026/12/18: Café – Ñandú 日本\r\nhttp://a.test/"},
-        EntryCase{"18/12/26", "Title", "  typed text ", "18/12/26: Title\r\n  typed text "}));
+        EntryCase{"18/12/26", "Title", "  typed text ", "18/12/26: Title\r\n  typed text "}),
+    tamlo::test::RowNamedBy<&EntryCase::title>());
 
 }  // namespace

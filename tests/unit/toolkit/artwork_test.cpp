@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
+#include "tests/support/case_name.h"
 #include "toolkit/gtk/native.h"
 
 namespace {
@@ -48,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArtworkCase{"plain SVG without renderings", kPlainSvg, 20, true},
         ArtworkCase{"truncated rendering", tamlo::resources::AppIcon().substr(0, 100), 16, false},
         ArtworkCase{"no artwork", std::string_view(), 16, false},
-        ArtworkCase{"text that is no image", "not an image", 16, false}));
+        ArtworkCase{"text that is no image", "not an image", 16, false}),
+    tamlo::test::RowNamedBy<&ArtworkCase::what>());
 
 }  // namespace

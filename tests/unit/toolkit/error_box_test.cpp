@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "tests/support/case_name.h"
 #include "toolkit/application.h"
 
 namespace {
@@ -27,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FullStopCase{"Already ends.", "Already ends."},
                     FullStopCase{"Really?", "Really?."}, FullStopCase{"Path /tmp/", "Path /tmp/."},
                     FullStopCase{"List,", "List,"}, FullStopCase{"Minus -", "Minus -"},
-                    FullStopCase{"Fichier supprimé", "Fichier supprimé."}, FullStopCase{"", ""}));
+                    FullStopCase{"Fichier supprimé", "Fichier supprimé."}, FullStopCase{"", ""}),
+    tamlo::test::RowNamedBy<&FullStopCase::message>());
 
 TEST(ErrorBox, GuardedShowsTheFailureWithTheApplicationTitleAndGoesOn) {
   std::vector<std::pair<std::string, std::string>> shown;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ShortDate,
                                          DateCase{"en_US.UTF-8", "12/18/2026"},
                                          DateCase{"de_DE.UTF-8", "18.12.2026"},
                                          DateCase{"fr_FR.UTF-8", "18/12/2026"},
-                                         DateCase{"ja_JP.UTF-8", "2026年12月18日"}));
+                                         DateCase{"ja_JP.UTF-8", "2026年12月18日"}),
+                         tamlo::test::RowNamedBy<&DateCase::locale>());
 
 class FavouritesFileChecks : public testing::Test {
  protected:

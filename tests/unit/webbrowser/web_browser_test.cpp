@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/unit/webbrowser/scripted_engine.h"
 #include "toolkit/web_engine.h"
 
@@ -157,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{" http://a.test/", false}, AddressCase{"http://a.test/ ", false},
         AddressCase{"http://a b.test/", false}, AddressCase{"http://a.test/\t", false},
         AddressCase{"http://a.test/a\tb", false}, AddressCase{"http:// a.test/", false},
-        AddressCase{"http://a.test/a b", true}, AddressCase{"http://a.test/?q=a b", true}));
+        AddressCase{"http://a.test/a b", true}, AddressCase{"http://a.test/?q=a b", true}),
+    tamlo::test::RowNamedBy<&AddressCase::text>());
 
 // --- what the pane reports of the current document ---------------------------------------
 
@@ -182,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Pane, Location,
                                          LocationCase{"about:blank#top", "about:blank#top"},
                                          LocationCase{"about:blanket", "about:blanket"},
                                          LocationCase{"http://a.test/", "http://a.test/"},
-                                         LocationCase{"", ""}));
+                                         LocationCase{"", ""}),
+                         tamlo::test::RowNamedBy<&LocationCase::engineUri>());
 
 // --- history ------------------------------------------------------------------------------
 
@@ -207,7 +210,11 @@ TEST_P(History, EveryChangeRaisesBackThenForward) {
 
 INSTANTIATE_TEST_SUITE_P(Pane, History,
                          testing::Values(HistoryCase{false, false}, HistoryCase{true, false},
-                                         HistoryCase{false, true}, HistoryCase{true, true}));
+                                         HistoryCase{false, true}, HistoryCase{true, true}),
+                         [](const auto& row) {
+                           return std::string(row.param.canGoBack ? "Back" : "NoBack") +
+                                  (row.param.canGoForward ? "Forward" : "NoForward");
+                         });
 
 TEST(Pane, BackAndForwardOnlyWhenTheHistoryAllows) {
   Fixture f;
@@ -334,7 +341,12 @@ TEST_P(CreationFailure, LeavesAnInertPane) {
 
 INSTANTIATE_TEST_SUITE_P(Pane, CreationFailure,
                          testing::Values(FailureMoment::WhileCreating,
-                                         FailureMoment::AfterReadyBeforeAnyPage));
+                                         FailureMoment::AfterReadyBeforeAnyPage),
+                         [](const auto& row) {
+                           return row.param == FailureMoment::WhileCreating
+                                      ? "WhileCreating"
+                                      : "AfterReadyBeforeAnyPage";
+                         });
 
 // A failure found at once, before Create returns, still leaves the pane failed.
 TEST(Pane, FailureDuringCreateCall) {
