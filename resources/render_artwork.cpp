@@ -3,6 +3,7 @@
 // those sizes without loading the SVG renderer and renders any other size from the SVG.
 //
 //   render_artwork OUT.bundle IN.svg SIZE...
+//   render_artwork --png OUT.png IN.svg SIZE      one PNG rendering alone (icon theme files)
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
@@ -46,8 +47,11 @@ bool AppendRendering(const std::string& svg, int size, std::string& bundle) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::cerr << "usage: render_artwork OUT.bundle IN.svg SIZE...\n";
+  bool pngOnly = argc > 1 && std::string(argv[1]) == "--png";
+  if (pngOnly) --argc, ++argv;
+  if (argc < 4 || (pngOnly && argc != 4)) {
+    std::cerr << "usage: render_artwork OUT.bundle IN.svg SIZE...\n"
+                 "       render_artwork --png OUT.png IN.svg SIZE\n";
     return 2;
   }
   std::ifstream in(argv[2], std::ios::binary);
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     if (size <= 0) return Fail(std::string("bad size ") + argv[i]), 1;
     if (!AppendRendering(svg, size, bundle)) return 1;
   }
-  bundle += svg;
+  if (!pngOnly) bundle += svg;
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(bundle.data(), static_cast<std::streamsize>(bundle.size()));
   out.close();
