@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the favourites reader. Beyond "never crash", checks what must hold
-// for any input: a document always has a paragraph, runs hold no empty text, and writing the
-// document then reading it back gives the same document; link spans lie inside their text.
+// for any input: a document always has a paragraph, its text is valid UTF-8 (the text buffer
+// that shows the list refuses the whole text otherwise), runs hold no empty text, and writing
+// the document then reading it back gives the same document; link spans lie inside their text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "richtext/encoding.h"
 #include "richtext/richtext.h"
 
 namespace {
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(!document.paragraphs.empty());
   for (const richtext::Paragraph& paragraph : document.paragraphs) {
     const std::string text = paragraph.Text();
+    Check(richtext::encoding::IsValidUtf8(text));
     std::size_t previousEnd = 0;
     for (const richtext::UrlSpan& span : richtext::FindUrls(text)) {
       Check(span.begin >= previousEnd && span.begin < span.end && span.end <= text.size());

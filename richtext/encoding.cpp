@@ -47,16 +47,31 @@ char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    const std::size_t before = pos;
-    if (NextCodePoint(bytes, pos) == kReplacement && pos == before + 1) return false;
+  while (!bytes.empty()) {
+    bytes.remove_prefix(AsciiPrefixLength(bytes));
+    if (bytes.empty()) return true;
+    std::size_t pos = 0;
+    if (NextCodePoint(bytes, pos) == kReplacement && pos == 1) return false;
+    bytes.remove_prefix(pos);
   }
   return true;
+}
+
+void AppendCleanUtf8(std::string_view bytes, std::string& utf8) {
+  while (!bytes.empty()) {
+    const std::size_t ascii = AsciiPrefixLength(bytes);
+    utf8.append(bytes.data(), ascii);
+    bytes.remove_prefix(ascii);
+    if (bytes.empty()) return;
+    std::size_t pos = 0;
+    const char32_t c = NextCodePoint(bytes, pos);
+    if (c == kReplacement && pos == 1) {
+      AppendUtf8(utf8, kReplacement);
+    } else {
+      utf8.append(bytes.data(), pos);
+    }
+    bytes.remove_prefix(pos);
+  }
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
@@ -281,7 +296,16 @@ const SingleByteCodepage& Windows1252() {
   return *table;
 }
 
+namespace {
+
+constexpr int kUtf8Codepage = 65001;
+
+}  // namespace
+
 void Decoder::Decode(int codepage, std::string_view bytes, std::string& utf8) {
+  // glibc's UTF-8 decoder lets five-byte forms and values above U+10FFFF through, which the
+  // text buffer showing the list would refuse whole.
+  if (codepage == kUtf8Codepage) return AppendCleanUtf8(bytes, utf8);
   const SingleByteCodepage* table = FindSingleByteCodepage(codepage);
   if (table == nullptr) {
     auto& conversion = conversions_[codepage];

@@ -79,7 +79,13 @@ inline std::size_t AsciiPrefixLength(std::string_view bytes) {
 // advances one byte.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 
+// True when `bytes` are UTF-8 as RFC 3629 defines it: no overlong form, no surrogate, nothing
+// above U+10FFFF, no five- or six-byte form, no sequence cut short.
 bool IsValidUtf8(std::string_view bytes);
+
+// Appends `bytes` read as UTF-8 (RFC 3629), each byte that begins no valid sequence becoming
+// U+FFFD.
+void AppendCleanUtf8(std::string_view bytes, std::string& utf8);
 
 enum class ByteOrder { kLittleEndian, kBigEndian };
 std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);

@@ -50,10 +50,9 @@ std::string FromLocale(std::string_view bytes, std::string_view codeset) {
 
 // UTF-8 marked with a byte-order mark: bytes that are not UTF-8 become U+FFFD.
 std::string CleanUtf8(std::string_view bytes) {
-  if (encoding::IsValidUtf8(bytes)) return std::string(bytes);
   std::string utf8;
-  for (std::size_t pos = 0; pos < bytes.size();)
-    encoding::AppendUtf8(utf8, encoding::NextCodePoint(bytes, pos));
+  utf8.reserve(bytes.size());
+  encoding::AppendCleanUtf8(bytes, utf8);
   return utf8;
 }
 

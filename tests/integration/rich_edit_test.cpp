@@ -175,6 +175,37 @@ TEST_F(RichEditTest, LoadsEachKindOfFileAndWritesRtfThatReadsBackTheSame) {
   }
 }
 
+// GTK refuses a whole text for one byte that is not UTF-8, which would show an empty list (and
+// the next write would save it): whatever way text comes in, each such byte shows as U+FFFD and
+// everything around it stays, links included.
+TEST_F(RichEditTest, BytesThatAreNotUtf8ShowAsReplacementsAndTheRestStays) {
+  const std::string sequences[] = {
+      "\xF4\x90\x80\x80",      // above U+10FFFF
+      "\xFB\x9D\x9D\x9D\x9D",  // a five-byte form
+      "\xC0\xAF",              // overlong
+      "\xED\xA0\x80",          // a surrogate
+      "\xE2\x82",              // cut short
+      std::string(1, '\0'),
+  };
+  for (const std::string& bad : sequences) {
+    SCOPED_TRACE(testing::PrintToString(bad));
+    std::string shown;
+    for (std::size_t i = 0; i < bad.size(); ++i) shown += "\xEF\xBF\xBD";
+    edit_->SetText("first\r\nbad " + bad + " http://example.com/x\r\nlast");
+    EXPECT_EQ(edit_->Text(), "first\r\nbad " + shown + " http://example.com/x\r\nlast");
+    const int linkAt = 6 + 4 + static_cast<int>(bad.size()) + 1;
+    EXPECT_EQ(edit_->LinkAt(linkAt), "http://example.com/x");
+
+    edit_->Append("entry " + bad + "\r\nhttp://example.com/y");
+    EXPECT_EQ(edit_->Text(), "first\r\nbad " + shown + " http://example.com/x\r\nlast\r\nentry " +
+                                 shown + "\r\nhttp://example.com/y");
+    edit_->SaveToFile(File("out.ini"));
+    auto again = std::make_unique<TRichEdit>();
+    again->LoadFromFile(File("out.ini"));
+    EXPECT_EQ(again->Text(), edit_->Text());
+  }
+}
+
 TEST_F(RichEditTest, FormatsSurviveTheTripThroughTheControl) {
   Put(File("in.ini"), kFormattedRtf);
   edit_->LoadFromFile(File("in.ini"));

@@ -470,21 +470,8 @@ void TRichEdit::SaveToFile(const String& path) {
   impl_->inStep = true;
 }
 
-namespace {
-
-// Text the buffer accepts: invalid UTF-8 sequences become U+FFFD.
-String ValidUtf8(const String& text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  String result(valid);
-  g_free(valid);
-  return result;
-}
-
-}  // namespace
-
 void TRichEdit::Append(const String& unchecked) {
-  const String text = ValidUtf8(unchecked);
+  const String text = gtk::ShowableText(unchecked);
   std::string paragraphs;
   paragraphs.reserve(text.size() + 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -632,7 +619,7 @@ String TRichEdit::Text() const {
 }
 
 void TRichEdit::SetText(const String& text) {
-  impl_->SetDocument(richtext::Document::FromPlainText(ValidUtf8(text), impl_->defaultFormat));
+  impl_->SetDocument(richtext::Document::FromPlainText(text, impl_->defaultFormat));
   impl_->Invalidate();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "richtext/encoding.h"
 #include "richtext/url_detection.h"
 
 namespace toolkit::gtk {
@@ -136,17 +137,30 @@ int CountCharacters(std::string_view utf8) {
 
 namespace {
 
-// A text buffer holds no NUL character (GTK refuses the whole text for one): each stands as
-// U+FFFD, one character as well, so every offset stays where it was.
-void AppendShowable(std::string& text, std::string_view runText) {
-  for (std::size_t nul; (nul = runText.find('\0')) != std::string_view::npos;) {
-    text.append(runText.substr(0, nul)).append("\xEF\xBF\xBD");
-    runText.remove_prefix(nul + 1);
+// Appends what GTK accepts of `bytes`: UTF-8 without NUL. GTK refuses a whole text for one
+// NUL or one byte that is not UTF-8, so the list would show empty and the next write save it
+// so; each such byte stands as U+FFFD instead.
+void AppendShowable(std::string& text, std::string_view bytes) {
+  if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
+    text.append(bytes);
+    return;
   }
-  text.append(runText);
+  for (std::size_t nul; (nul = bytes.find('\0')) != std::string_view::npos;) {
+    richtext::encoding::AppendCleanUtf8(bytes.substr(0, nul), text);
+    text.append("\xEF\xBF\xBD");
+    bytes.remove_prefix(nul + 1);
+  }
+  richtext::encoding::AppendCleanUtf8(bytes, text);
 }
 
 }  // namespace
+
+std::string ShowableText(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  AppendShowable(text, bytes);
+  return text;
+}
 
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                 bool detectLinks) {
@@ -163,8 +177,9 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
     int paragraphOffset = offset;
     for (const richtext::Run& run : document.paragraphs[p].runs) {
       if (run.text.empty()) continue;
+      const std::size_t runByte = text.size();
       AppendShowable(text, run.text);
-      int end = offset + CountCharacters(run.text);
+      int end = offset + CountCharacters(std::string_view(text).substr(runByte));
       int index = tags.IndexOf(tags.TagFor(run.format));
       if (lastFormat >= 0 && formatRanges[lastFormat].tag != index) lastFormat = -1;
       AddRange(formatRanges, offset, end, index, lastFormat);

@@ -40,8 +40,12 @@ class FormatTags {
   std::map<std::string, int> indexByKey_;
 };
 
-// Replaces the buffer's text and formats by the document's; links are marked when
-// `detectLinks` is set.
+// Text as the buffer takes it: each NUL and each byte that is not UTF-8 (RFC 3629) becomes
+// U+FFFD. Every text the control puts into its buffer goes through this.
+std::string ShowableText(std::string_view bytes);
+
+// Replaces the buffer's text and formats by the document's, made showable as ShowableText
+// says; links are marked when `detectLinks` is set.
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                 bool detectLinks);
 
