@@ -22,6 +22,8 @@ enum class Keyword : std::uint8_t {
   kFontTable,
   kColorTable,
   kSkippedDestination,
+  kField,
+  kFieldInstruction,
   kFieldResult,
   kUnicodePair,
   kUnicodeAlternative,

@@ -43,7 +43,9 @@ namespace {
 bool IsNormal(const Paragraph& paragraph) {
   for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
     if (paragraph.runs[i].text.empty()) return false;
-    if (i > 0 && paragraph.runs[i - 1].format == paragraph.runs[i].format) return false;
+    if (i > 0 && paragraph.runs[i - 1].format == paragraph.runs[i].format &&
+        paragraph.runs[i - 1].field == paragraph.runs[i].field)
+      return false;
   }
   return true;
 }
@@ -57,7 +59,8 @@ void Document::Normalize() {
     merged.reserve(paragraph.runs.size());
     for (Run& run : paragraph.runs) {
       if (run.text.empty()) continue;
-      if (!merged.empty() && merged.back().format == run.format) {
+      if (!merged.empty() && merged.back().format == run.format &&
+          merged.back().field == run.field) {
         merged.back().text += run.text;
       } else {
         merged.push_back(std::move(run));
@@ -66,6 +69,37 @@ void Document::Normalize() {
     paragraph.runs = std::move(merged);
   }
   if (paragraphs.empty()) paragraphs.emplace_back();
+  NormalizeFields();
+}
+
+void Document::NormalizeFields() {
+  bool inOrder = true;  // the usual case, checked without copying anything
+  std::uint32_t last = 0, highest = 0;
+  for (const Paragraph& paragraph : paragraphs) {
+    for (const Run& run : paragraph.runs) {
+      if (run.field != last && run.field != 0) inOrder = inOrder && run.field == highest + 1;
+      if (run.field > highest) highest = run.field;
+      last = run.field;
+    }
+  }
+  if (inOrder && highest == fields.size()) return;
+
+  std::vector<Field> numbered;
+  std::uint32_t lastOld = 0;
+  for (Paragraph& paragraph : paragraphs) {
+    for (Run& run : paragraph.runs) {
+      if (run.field == 0 || run.field > fields.size()) {
+        run.field = lastOld = 0;
+        continue;
+      }
+      if (run.field != lastOld) {
+        lastOld = run.field;
+        numbered.push_back(fields[run.field - 1]);
+      }
+      run.field = static_cast<std::uint32_t>(numbered.size());
+    }
+  }
+  fields = std::move(numbered);
 }
 
 }  // namespace richtext

@@ -1,6 +1,7 @@
 // The rich-text document: paragraphs of runs of text, each run with one character format.
-// This is the one in-memory copy of a favourites list; links are not stored here but found in
-// the text (see url_detection.h).
+// This is the one in-memory copy of a favourites list. Web addresses in the text are found
+// there (see url_detection.h); a field's result (a named link) is text whose runs name the
+// field.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "richtext/field.h"
 #include "richtext/font_name.h"
 #include "richtext/small_vector.h"
 
@@ -34,6 +36,8 @@ struct CharFormat {
 struct Run {
   std::string text;
   CharFormat format;
+  // 1-based index into Document::fields when the text is that field's result, else 0.
+  std::uint32_t field = 0;
   bool operator==(const Run&) const = default;
 };
 
@@ -50,6 +54,9 @@ class Document {
   Document();  // one empty paragraph
 
   std::vector<Paragraph> paragraphs;
+  // The fields whose results runs show. A field's runs follow each other in the document
+  // (paragraph breaks may come between them).
+  std::vector<Field> fields;
 
   // Paragraphs joined by '\n'.
   std::string PlainText() const;
@@ -57,9 +64,14 @@ class Document {
   // CR LF, LF and CR each end a paragraph. Empty paragraphs hold no runs.
   static Document FromPlainText(std::string_view utf8, const CharFormat& format = {});
 
-  // Drops empty runs and merges neighbouring runs of equal format; the text and the format
-  // of every character stay the same. Reading gives documents in this form.
+  // Drops empty runs and merges neighbouring runs of equal format and field; the text and the
+  // format of every character stay the same. Then NormalizeFields. Reading gives documents in
+  // this form.
   void Normalize();
+  // Numbers the fields in the order their results begin and drops fields no run shows; a field
+  // whose runs are interrupted becomes one field per stretch, each with the same instruction.
+  // Runs naming no field that exists name none.
+  void NormalizeFields();
 
   bool operator==(const Document&) const = default;
 };

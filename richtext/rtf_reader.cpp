@@ -15,7 +15,14 @@ namespace {
 constexpr int kDefaultCodepage = 1252;
 constexpr int kRtfDefaultSizeHalfPoints = 24;  // 12 pt when a file names no size
 
-enum class Destination : std::uint8_t { kText, kSkip, kFontTable, kColorTable, kUnicodePair };
+enum class Destination : std::uint8_t {
+  kText,
+  kSkip,
+  kFontTable,
+  kColorTable,
+  kUnicodePair,
+  kFieldInstruction,
+};
 
 enum FormatFlag : std::uint8_t {
   kBoldFlag = 1,
@@ -31,6 +38,7 @@ struct FormatState {
   int size = kRtfDefaultSizeHalfPoints;
   int color = 0;
   std::uint8_t flags = 0;
+  std::uint32_t field = 0;  // 1 + the field slot whose result this text is; 0 for none
   bool operator==(const FormatState&) const = default;
 };
 
@@ -40,6 +48,14 @@ struct GroupState {
   Destination destination = Destination::kText;
   Destination outsidePair = Destination::kText;  // where a \ud inside \upr goes back to
   bool ignorable = false;                        // the group began with \*
+  std::int32_t fieldGroup = -1;                  // the slot of the \field group this is in
+};
+
+// A field as it is read: its instruction, and the document's number for it once its result
+// has text (0 until then).
+struct FieldSlot {
+  std::string instruction;
+  std::uint32_t documentField = 0;
 };
 
 // A font table entry as it is read.
@@ -105,11 +121,14 @@ class DocumentBuilder final : public RtfListener {
   Document Finish() {
     if (surrogates_.HasPending() && !stack_.empty()) EmitLoneSurrogate();
     CommitRun();
+    FlushInstruction();
+    if (!fieldSlots_.empty()) FinishFields();
     return std::move(document_);
   }
 
   void OnGroupBegin() override {
     skipRemaining_ = 0;
+    FlushInstruction();
     if (stack_.size() >= kMaxRtfGroupDepth) {
       ++overflowDepth_;
       return;
@@ -126,6 +145,7 @@ class DocumentBuilder final : public RtfListener {
       return true;
     }
     if (stack_.empty()) return false;
+    FlushInstruction();
     if (stack_.back().destination == Destination::kFontTable) CommitFont();
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     if (stack_.size() == 1) FlushPending();
@@ -144,7 +164,11 @@ class DocumentBuilder final : public RtfListener {
     const bool ignorable = state.ignorable;
     state.ignorable = false;
     if (word == nullptr) {
-      if (ignorable) state.destination = Destination::kSkip;  // a destination we do not know
+      if (ignorable) {
+        state.destination = Destination::kSkip;  // a destination we do not know
+      } else if (state.destination == Destination::kFieldInstruction) {
+        KeepSwitch(name, parameter);
+      }
       return;
     }
     if (word->keyword == Keyword::kIgnorable) {
@@ -152,8 +176,8 @@ class DocumentBuilder final : public RtfListener {
       return;
     }
     if (ignorable && word->keyword != Keyword::kUnicodeAlternative &&
-        word->keyword != Keyword::kFieldResult && word->keyword != Keyword::kFontTable &&
-        word->keyword != Keyword::kColorTable) {
+        word->keyword != Keyword::kFieldResult && word->keyword != Keyword::kFieldInstruction &&
+        word->keyword != Keyword::kFontTable && word->keyword != Keyword::kColorTable) {
       state.destination = Destination::kSkip;
       return;
     }
@@ -167,6 +191,8 @@ class DocumentBuilder final : public RtfListener {
       case Destination::kUnicodePair:
         if (word->keyword == Keyword::kUnicodeAlternative) state.destination = state.outsidePair;
         return;
+      case Destination::kFieldInstruction:
+        return FieldInstructionWord(*word, parameter);
       case Destination::kSkip:
         return;
     }
@@ -184,6 +210,8 @@ class DocumentBuilder final : public RtfListener {
         return AppendByte(byte);
       case Destination::kFontTable:
         return AddFontNameByte(c);
+      case Destination::kFieldInstruction:
+        return AddInstructionBytes(std::string_view(&c, 1));
       default:
         return;
     }
@@ -205,6 +233,8 @@ class DocumentBuilder final : public RtfListener {
         return FontTableText(bytes);
       case Destination::kColorTable:
         return ColorTableText(bytes);
+      case Destination::kFieldInstruction:
+        return AddInstructionBytes(bytes);
       default:
         return;
     }
@@ -226,7 +256,7 @@ class DocumentBuilder final : public RtfListener {
     };
     switch (word.keyword) {
       case Keyword::kPlain:
-        format = FormatState{};
+        format = FormatState{.field = format.field};  // still the same field's result
         break;
       case Keyword::kBold:
         setFlag(kBoldFlag, on);
@@ -301,9 +331,106 @@ class DocumentBuilder final : public RtfListener {
         state.outsidePair = state.destination;
         state.destination = Destination::kUnicodePair;
         break;
+      case Keyword::kField:
+        state.fieldGroup = static_cast<std::int32_t>(fieldSlots_.size());
+        fieldSlots_.emplace_back();
+        break;
+      case Keyword::kFieldInstruction:
+        state.destination =
+            state.fieldGroup >= 0 ? Destination::kFieldInstruction : Destination::kSkip;
+        break;
+      case Keyword::kFieldResult:
+        if (state.fieldGroup >= 0) format.field = static_cast<std::uint32_t>(state.fieldGroup) + 1;
+        break;
       default:
         break;
     }
+  }
+
+  // --- field instructions ----------------------------------------------------------------
+
+  // Switches such as \l may come as control words rather than as "\\l" text: they are kept
+  // as the text they stand for. Characters are kept; formats mean nothing here.
+  void KeepSwitch(std::string_view name, std::optional<std::int32_t> parameter) {
+    if (name.size() != 1) return;
+    std::string text = "\\" + std::string(name);
+    if (parameter) text += std::to_string(*parameter);
+    AddInstructionBytes(text + ' ');
+  }
+
+  void FieldInstructionWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+    GroupState& state = stack_.back();
+    switch (word.keyword) {
+      case Keyword::kUnicode:
+        FlushInstructionBytes();
+        instructionSurrogates_.Feed(UnicodeParameter(parameter.value_or(0)), [this](char32_t c) {
+          encoding::AppendUtf8(InstructionText(), c);
+        });
+        skipRemaining_ = state.unicodeSkip;
+        return;
+      case Keyword::kUnicodeSkip:
+        state.unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
+        return;
+      case Keyword::kSymbol:
+        FlushInstruction();
+        encoding::AppendUtf8(InstructionText(), word.symbol);
+        return;
+      case Keyword::kFont:  // the code page of the bytes that follow
+        FlushInstruction();
+        state.format.font = parameter.value_or(0);
+        return;
+      case Keyword::kSkippedDestination:
+        state.destination = Destination::kSkip;
+        return;
+      case Keyword::kUnicodePair:
+        state.outsidePair = Destination::kFieldInstruction;
+        state.destination = Destination::kUnicodePair;
+        return;
+      default:
+        return;
+    }
+  }
+
+  std::string& InstructionText() { return fieldSlots_[stack_.back().fieldGroup].instruction; }
+
+  // Decodes the instruction's bytes in the code page of the font they came in.
+  void AddInstructionBytes(std::string_view bytes) {
+    if (instructionSurrogates_.TakeLoneHigh())  // no bytes wait: \u decoded them
+      encoding::AppendUtf8(InstructionText(), encoding::kReplacement);
+    instructionBytes_ += bytes;
+  }
+
+  // Decodes the instruction's waiting bytes in the code page of the font they came in; only
+  // called while the group they came in is the innermost one.
+  void FlushInstructionBytes() {
+    if (instructionBytes_.empty() || stack_.empty() || stack_.back().fieldGroup < 0) return;
+    const int codepage = CodepageOf(FindFont(stack_.back().format.font));
+    decoder_.Decode(codepage, instructionBytes_, InstructionText());
+    instructionBytes_.clear();
+  }
+
+  // Also ends a UTF-16 pair left waiting for its second half.
+  void FlushInstruction() {
+    FlushInstructionBytes();
+    if (instructionSurrogates_.TakeLoneHigh() && !stack_.empty() && stack_.back().fieldGroup >= 0)
+      encoding::AppendUtf8(InstructionText(), encoding::kReplacement);
+  }
+
+  // The document's number for the field of `slot`, given when its result first has text.
+  std::uint32_t DocumentField(std::uint32_t slot) {
+    FieldSlot& field = fieldSlots_[slot];
+    if (field.documentField == 0) {
+      document_.fields.emplace_back();
+      slotOfDocumentField_.push_back(slot);
+      field.documentField = static_cast<std::uint32_t>(document_.fields.size());
+    }
+    return field.documentField;
+  }
+
+  void FinishFields() {
+    for (std::size_t i = 0; i < document_.fields.size(); ++i)
+      document_.fields[i].instruction = std::move(fieldSlots_[slotOfDocumentField_[i]].instruction);
+    document_.NormalizeFields();  // a field nested in another's result interrupts it
   }
 
   void SetCodepage(int codepage) {
@@ -329,10 +456,10 @@ class DocumentBuilder final : public RtfListener {
     FlushPending();
     if (runText_.empty()) return;
     auto& runs = document_.paragraphs.back().runs;
-    if (!runs.empty() && runs.back().format == activeFormat_) {
+    if (!runs.empty() && runs.back().format == activeFormat_ && runs.back().field == activeField_) {
       runs.back().text += runText_;
     } else {
-      runs.emplace_back(std::string(runText_), activeFormat_);
+      runs.emplace_back(std::string(runText_), activeFormat_, activeField_);
     }
     runText_.clear();
   }
@@ -355,9 +482,11 @@ class DocumentBuilder final : public RtfListener {
     if (format.color >= 0 && static_cast<std::size_t>(format.color) < colors_.size()) {
       resolved.color = colors_[format.color];
     }
-    if (!(resolved == activeFormat_)) {
+    const std::uint32_t field = format.field == 0 ? 0 : DocumentField(format.field - 1);
+    if (!(resolved == activeFormat_) || field != activeField_) {
       CommitRun();
       activeFormat_ = std::move(resolved);
+      activeField_ = field;
     }
     codepage_ = CodepageOf(font);
     singleByte_ = encoding::FindSingleByteCodepage(codepage_);
@@ -564,12 +693,18 @@ class DocumentBuilder final : public RtfListener {
   FormatState resolvedState_;
   unsigned resolvedVersion_ = ~0u;
   CharFormat activeFormat_;
+  std::uint32_t activeField_ = 0;
   std::string runText_;  // text of activeFormat_ not yet committed to the paragraph
   int codepage_ = kDefaultCodepage;
   const encoding::SingleByteCodepage* singleByte_ = nullptr;
   std::string pendingBytes_;
   SurrogateJoiner surrogates_;
   encoding::Decoder decoder_;
+
+  std::vector<FieldSlot> fieldSlots_;
+  std::vector<std::uint32_t> slotOfDocumentField_;
+  std::string instructionBytes_;  // of the instruction being read, not yet decoded
+  SurrogateJoiner instructionSurrogates_;
 };
 
 }  // namespace

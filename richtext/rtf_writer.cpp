@@ -52,24 +52,72 @@ class RtfWriter {
     pendingDelimiter_ = false;
     Word(Keyword::kParagraphDefaults);
     Word(Keyword::kPlain);
+    if (!document_.fields.empty()) FindFieldsAfterParagraphs();
     for (std::size_t i = 0; i < document_.paragraphs.size(); ++i) {
       if (i > 0) {
+        // A field whose result goes on in the next paragraph stays open across the break.
+        if (openField_ != 0 && fieldAfter_[i - 1] != openField_) CloseField();
         Word(Keyword::kPar);
         out_ += '\n';  // ends the word as well as a space would
         pendingDelimiter_ = false;
       }
       for (const Run& run : document_.paragraphs[i].runs) {
         if (run.text.empty()) continue;
+        if (FieldOf(run) != openField_) {
+          if (openField_ != 0) CloseField();
+          if (FieldOf(run) != 0) OpenField(FieldOf(run));
+        }
         WriteFormatChange(run.format);
         WriteText(run.text, run.format.charset);
       }
     }
+    if (openField_ != 0) CloseField();
     out_ += "}\n";
     return std::move(out_);
   }
 
  private:
   using FontKey = std::pair<std::string, int>;  // name and character set
+
+  std::uint32_t FieldOf(const Run& run) const {
+    return run.field <= document_.fields.size() ? run.field : 0;
+  }
+
+  // For each paragraph, the field of the first run with text after it (0 for none).
+  void FindFieldsAfterParagraphs() {
+    fieldAfter_.assign(document_.paragraphs.size(), 0);
+    std::uint32_t next = 0;
+    for (std::size_t i = document_.paragraphs.size(); i-- > 0;) {
+      fieldAfter_[i] = next;
+      for (const Run& run : document_.paragraphs[i].runs) {
+        if (run.text.empty()) continue;
+        next = FieldOf(run);
+        break;
+      }
+    }
+  }
+
+  // {\field{\*\fldinst INSTRUCTION}{\fldrslt RESULT}}: the result's formats end with its
+  // group, so the writer goes back to the format in force before it.
+  void OpenField(std::uint32_t field) {
+    out_ += "{";
+    Word(Keyword::kField);
+    out_ += '{';
+    Word(Keyword::kIgnorable);
+    Word(Keyword::kFieldInstruction);
+    WriteText(document_.fields[field - 1].instruction, current_ ? current_->charset : 0);
+    out_ += "}{";
+    Word(Keyword::kFieldResult);
+    openField_ = field;
+    formatOutsideField_ = current_;
+  }
+
+  void CloseField() {
+    out_ += "}}";
+    pendingDelimiter_ = false;
+    openField_ = 0;
+    current_ = formatOutsideField_;
+  }
 
   void CollectTables() {
     const CharFormat* last = nullptr;  // runs in a row mostly share their font
@@ -306,6 +354,9 @@ class RtfWriter {
   std::vector<Color> colors_;
   std::map<std::uint32_t, std::size_t> colorIndex_;
   std::optional<CharFormat> current_;
+  std::uint32_t openField_ = 0;
+  std::optional<CharFormat> formatOutsideField_;
+  std::vector<std::uint32_t> fieldAfter_;
   encoding::Encoder encoder_;
   std::string encoded_;
   std::string out_;
