@@ -22,7 +22,7 @@ class TRichEdit : public TControl {
   ~TRichEdit() override;
 
   // Raised when the left or right button is released over a link it was pressed on, without
-  // a drag between; URL is the link's text.
+  // a drag between; URL is a detected address's text, or a link field's target.
   TLinkClickEvent OnLinkClick;
   // Raised before the user's edit changes protected text (or types where the typed text
   // would be protected); StartPos and EndPos are the range the edit replaces. AllowChange
@@ -49,12 +49,13 @@ class TRichEdit : public TControl {
   void SetSelection(int start, int length);
   void SetAutoURLDetect(bool on);
   bool AutoURLDetect() const;
-  // Shows the link's address as a tooltip while the pointer is over a link.
+  // Shows the link's address (a link field's target) as a tooltip while the pointer is over a
+  // link.
   void SetURLHint(bool on);
   void SetSpellChecking(bool on);
   void SetScrollBars(TScrollStyle style);
   void Repaint();
-  // The text of the link at character `position`, or "" when there is none.
+  // What a click on the link at character `position` gives (see OnLinkClick), or "".
   String LinkAt(int position) const;
   // The document as plain text, paragraphs separated by CR LF.
   String Text() const;

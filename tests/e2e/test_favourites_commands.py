@@ -6,7 +6,7 @@ import signal
 import unittest
 
 import harness
-from harness import accessibility, favourites, xwindows
+from harness import accessibility, favourites, interact, xwindows
 from harness.program import pause
 
 START_TITLE = "Start"
@@ -19,6 +19,12 @@ LINK_A = "http://127.0.0.1:47831/a.html"
 LINK_B = "http://127.0.0.1:47831/b.html"
 # A list written by hand: an entry whose title paragraph holds a link of its own.
 LIST_WITH_LINKS = f"12/18/26: Pages, see {LINK_B} too\n{LINK_A}\n"
+
+# A list made by another editor: a named link, whose shown text is not its address.
+NAMED_LINK_TEXT = "Page A here"
+NAMED_LINK_RTF = ("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 See "
+                  "{\\field{\\*\\fldinst HYPERLINK \"" + LINK_A + "\" \\\\o \"Tip\"}"
+                  "{\\fldrslt {\\ul " + NAMED_LINK_TEXT + "}}} first.\\par}")
 
 # Start page titles; Add puts each after the date.
 ADD_TITLES = [
@@ -108,6 +114,25 @@ class FavouritesCommandsTest(harness.E2ECase):
                 self.pages.wait_for_request(path)
                 harness.wait_for(lambda: xwindows.caption(window) == title, 10,
                                  f"the caption {title!r}")
+
+    def test_a_named_link_opens_its_target_and_stays_in_the_file_after_add_and_quit(self):
+        program, window = self.start(favourites_text=NAMED_LINK_RTF)
+        shown = favourites.open_favourites(program)
+        favourites.click_text(shown.list, NAMED_LINK_TEXT)
+        favourites.wait_until_closed(program)
+        self.pages.wait_for_request("/a.html")
+        harness.wait_for(lambda: xwindows.caption(window) == "Page A", 10, "the caption 'Page A'")
+        favourites.click_toolbar_button(program.application(), favourites.ADD_LABEL)
+        field = f'{{\\field{{\\*\\fldinst HYPERLINK "{LINK_A}" \\\\o "Tip"}}{{\\fldrslt'
+        self.assertIn(field, program.favourites_path.read_text(encoding="latin-1"))
+        interact.click_close_box(window)
+        self.assertEqual(0, program.wait_exit(timeout=15))
+        written = program.favourites_path.read_text(encoding="latin-1")
+        self.assertIn(field, written)
+        self.assertIn(NAMED_LINK_TEXT + "}}", written)
+        paragraphs = favourites.file_paragraphs(program.favourites_path)
+        self.assertEqual(f"See {NAMED_LINK_TEXT} first.", paragraphs[0])
+        self.assertEqual(LINK_A, paragraphs[2])
 
     def test_favoritas_closed_with_its_close_box_navigates_nowhere(self):
         program, window = self.start(favourites_text=LIST_WITH_LINKS)

@@ -111,6 +111,23 @@ class RichEditTest : public ::testing::Test {
     PumpFor(100);
   }
 
+  // Whether the view shows a hint over character `offset` (the hint's text is what LinkAt
+  // gives).
+  bool HintShownAt(int offset) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(Buffer(), &iter, offset);
+    GdkRectangle rect;
+    gtk_text_view_get_iter_location(View(), &iter, &rect);
+    int x, y;
+    gtk_text_view_buffer_to_window_coords(View(), GTK_TEXT_WINDOW_WIDGET, rect.x + 1,
+                                          rect.y + rect.height / 2, &x, &y);
+    GObject* tooltip = G_OBJECT(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shown = FALSE;
+    g_signal_emit_by_name(View(), "query-tooltip", x, y, FALSE, tooltip, &shown);
+    g_object_unref(tooltip);
+    return shown != FALSE;
+  }
+
   // Types as the keyboard does: through the view's own editing signals.
   void Type(const std::string& text) {
     g_signal_emit_by_name(View(), "insert-at-cursor", text.c_str());
@@ -341,20 +358,7 @@ TEST_F(RichEditTest, ThePointerOverALinkIsAHand) {
 TEST_F(RichEditTest, TheLinksAddressIsTheHintOverItWhenAsked) {
   edit_->SetText("plain http://example.com/");
   ShowWindow();
-  auto hintAt = [&](int offset) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_offset(Buffer(), &iter, offset);
-    GdkRectangle rect;
-    gtk_text_view_get_iter_location(View(), &iter, &rect);
-    int x, y;
-    gtk_text_view_buffer_to_window_coords(View(), GTK_TEXT_WINDOW_WIDGET, rect.x + 1,
-                                          rect.y + rect.height / 2, &x, &y);
-    GObject* tooltip = G_OBJECT(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
-    gboolean shown = FALSE;
-    g_signal_emit_by_name(View(), "query-tooltip", x, y, FALSE, tooltip, &shown);
-    g_object_unref(tooltip);
-    return shown != FALSE;
-  };
+  auto hintAt = [&](int offset) { return HintShownAt(offset); };
   EXPECT_FALSE(hintAt(10));
   edit_->SetURLHint(true);
   EXPECT_TRUE(hintAt(10));
@@ -510,6 +514,94 @@ TEST_F(RichEditTest, SpellCheckingStartsWhenTheViewIsFirstShown) {
 TEST_F(RichEditTest, TheTextAreaCarriesTheAccessibleName) {
   edit_->SetAccessibleName("Favourites");
   EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(View()))), "Favourites");
+}
+
+// A named link: "Page A here" pointing elsewhere, between plain text and a detected address.
+const char kNamedLinkRtf[] =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil MS Sans Serif;}}\\f0\\fs16 "
+    "See {\\field{\\*\\fldinst HYPERLINK \"http://127.0.0.1/a.html\" \\\\l \"top\"}"
+    "{\\fldrslt {\\ul Page A here}}} or http://b.example/\\par next}";
+constexpr int kInPageA = 6;  // "See Pa|ge A here"
+
+richtext::Document SavedDocument(TRichEdit& edit, const fs::path& file) {
+  edit.SaveToFile(file);
+  return richtext::ReadRtf(Get(file));
+}
+
+TEST_F(RichEditTest, ANamedLinkIsALinkToItsTargetAndIsWrittenBackAsTheSameField) {
+  Put(File("list.ini"), kNamedLinkRtf);
+  edit_->LoadFromFile(File("list.ini"));
+  EXPECT_EQ(edit_->Text(), "See Page A here or http://b.example/\r\nnext");
+  EXPECT_EQ(edit_->LinkAt(4), "http://127.0.0.1/a.html#top");
+  EXPECT_EQ(edit_->LinkAt(14), "http://127.0.0.1/a.html#top");
+  EXPECT_EQ(edit_->LinkAt(15), "");
+  EXPECT_EQ(edit_->LinkAt(20), "http://b.example/");
+  edit_->Append("added");  // what Add does, then the write
+  const richtext::Document saved = SavedDocument(*edit_, File("out.ini"));
+  ASSERT_EQ(saved.fields.size(), 1u);
+  EXPECT_EQ(saved.fields[0].instruction, "HYPERLINK \"http://127.0.0.1/a.html\" \\l \"top\"");
+  EXPECT_EQ(saved.paragraphs[0].runs[1].text, "Page A here");
+  EXPECT_EQ(saved.paragraphs[0].runs[1].field, 1u);
+  EXPECT_TRUE(saved.paragraphs[0].runs[1].format.underline);
+}
+
+TEST_F(RichEditTest, EditingTheShownTextKeepsTheTargetAndDeletingItDeletesTheField) {
+  Put(File("list.ini"), kNamedLinkRtf);
+  edit_->LoadFromFile(File("list.ini"));
+  edit_->SetSelStart(kInPageA);
+  Type("XY");  // inside the shown text
+  EXPECT_EQ(edit_->LinkAt(kInPageA + 1), "http://127.0.0.1/a.html#top");
+  edit_->SetSelStart(static_cast<int>(std::string("See PaXYge A here").size()));
+  Type("!");  // after its end: plain text
+  EXPECT_EQ(edit_->LinkAt(17), "");
+  richtext::Document saved = SavedDocument(*edit_, File("out.ini"));
+  ASSERT_EQ(saved.fields.size(), 1u);
+  EXPECT_EQ(saved.paragraphs[0].runs[1].text, "PaXYge A here");
+  EXPECT_EQ(saved.PlainText(), "See PaXYge A here! or http://b.example/\nnext");
+
+  edit_->SetSelection(4, static_cast<int>(std::string("PaXYge A here").size()));
+  DeleteSelection();
+  saved = SavedDocument(*edit_, File("out.ini"));
+  EXPECT_TRUE(saved.fields.empty());
+  EXPECT_EQ(saved.PlainText(), "See ! or http://b.example/\nnext");
+  EXPECT_EQ(Get(File("out.ini")).find("fldinst"), std::string::npos);
+}
+
+TEST_F(RichEditTest, ClickingANamedLinkReportsItsTargetAndTheHintShowsIt) {
+  Put(File("list.ini"), kNamedLinkRtf);
+  edit_->LoadFromFile(File("list.ini"));
+  edit_->SetURLHint(true);
+  ShowWindow();
+  std::vector<std::string> clicks;
+  edit_->OnLinkClick = [&](toolkit::TObject*, const std::string& url, TMouseButton) {
+    clicks.push_back(url);
+  };
+  MovePointer(ScreenPoint(kInPageA));
+  ASSERT_EQ(RunCommand("xdotool click 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !clicks.empty(); }));
+  EXPECT_EQ(clicks[0], "http://127.0.0.1/a.html#top");
+  EXPECT_TRUE(HintShownAt(kInPageA));
+}
+
+TEST_F(RichEditTest, TheSpellCheckerLeavesLinksAlone) {
+  Put(File("list.ini"), kNamedLinkRtf);
+  edit_->LoadFromFile(File("list.ini"));
+  GtkTextTag* noCheck = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(Buffer()),
+                                                  "gtksourceview:context-classes:no-spell-check");
+  ASSERT_NE(noCheck, nullptr);
+  auto unchecked = [&](int offset) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(Buffer(), &iter, offset);
+    return gtk_text_iter_has_tag(&iter, noCheck) != FALSE;
+  };
+  EXPECT_FALSE(unchecked(1));
+  EXPECT_TRUE(unchecked(kInPageA));
+  EXPECT_TRUE(unchecked(25));  // in http://b.example/
+  edit_->SetSelStart(gtk_text_buffer_get_char_count(Buffer()));
+  Type(" http://typed.example/");
+  EXPECT_TRUE(unchecked(
+      static_cast<int>(std::string("See Page A here or http://b.example/\nnext htt").size())));
+  EXPECT_TRUE(unchecked(kInPageA)) << "marking addresses again keeps the named link unchecked";
 }
 
 }  // namespace

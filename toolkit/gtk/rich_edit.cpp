@@ -24,6 +24,13 @@ struct Insertion {
   int start, end;
   int formatIndex;  // -1: the default format
   bool isProtected;
+  int field = -1;  // the field whose result the text joins, or -1
+};
+
+// A link shown in the list: its characters and the address a click on it gives.
+struct LinkSpan {
+  int start, end;
+  String url;
 };
 
 struct Press {
@@ -92,8 +99,10 @@ struct TRichEdit::Impl {
   void ScheduleFinish();
   void SetDocument(const richtext::Document& document);
   void InsertOwnText(const std::string& text);
-  std::optional<std::pair<int, int>> LinkAt(const GtkTextIter& iter) const;
-  std::optional<std::pair<int, int>> LinkAtWindowPoint(double x, double y) const;
+  std::optional<LinkSpan> LinkAt(const GtkTextIter& iter) const;
+  std::optional<LinkSpan> LinkAtWindowPoint(double x, double y) const;
+  std::pair<int, int> TagRangeAt(const GtkTextIter& iter, GtkTextTag* tag) const;
+  void ApplyField(const Insertion& insertion, GtkTextIter& start, GtkTextIter& end);
   String TextOf(int start, int end) const;
   void Invalidate() {
     inStep = false;
@@ -168,7 +177,8 @@ void OnDeleteAfter(GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, Impl* impl)
 }
 
 void OnTagChanged(GtkTextBuffer*, GtkTextTag* tag, GtkTextIter*, GtkTextIter*, Impl* impl) {
-  if (tag != impl->tags.Link() && (tag == impl->tags.Protect() || impl->tags.IndexOf(tag) >= 0))
+  if (tag == impl->tags.Protect() || impl->tags.IndexOf(tag) >= 0 ||
+      impl->tags.FieldIndexOf(tag) >= 0)
     impl->Invalidate();
 }
 
@@ -227,7 +237,7 @@ gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, Impl* impl) {
     return FALSE;
   }
   auto link = impl->LinkAtWindowPoint(event->x, event->y);
-  impl->press = {event->button, event->x_root, event->y_root, link ? link->first : -1};
+  impl->press = {event->button, event->x_root, event->y_root, link ? link->start : -1};
   // A right press on a link waits for its release instead of opening the context menu.
   return link && event->button == GDK_BUTTON_SECONDARY;
 }
@@ -244,8 +254,8 @@ gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, Impl* impl) {
                                static_cast<int>(event->x_root), static_cast<int>(event->y_root)))
     return FALSE;
   auto link = impl->LinkAtWindowPoint(event->x, event->y);
-  if (!link || link->first != press.linkStart) return FALSE;
-  String url = impl->TextOf(link->first, link->second);
+  if (!link || link->start != press.linkStart) return FALSE;
+  String url = link->url;
   TRichEdit& owner = impl->owner;
   if (owner.OnLinkClick) Guarded([&] { owner.OnLinkClick(&owner, url, *button); });
   return event->button == GDK_BUTTON_SECONDARY;
@@ -261,7 +271,7 @@ gboolean OnQueryTooltip(GtkWidget* widget, gint x, gint y, gboolean keyboard, Gt
   if (!gtk_text_view_get_iter_at_location(view, &iter, bx, by)) return FALSE;
   auto link = impl->LinkAt(iter);
   if (!link) return FALSE;
-  gtk_tooltip_set_text(tooltip, impl->TextOf(link->first, link->second).c_str());
+  gtk_tooltip_set_text(tooltip, link->url.c_str());
   return TRUE;
 }
 
@@ -329,6 +339,13 @@ Insertion TRichEdit::Impl::FormatForTyping(int offset) const {
     insertion.isProtected = gtk_text_iter_has_tag(&iter, tags.Protect());
   }
   if (typingProtected && typingOffset == offset) insertion.isProtected = *typingProtected;
+  // Text typed between two characters of a field's result joins it; at its ends it does not.
+  if (offset > 0 && !gtk_text_iter_is_end(&iter)) {
+    GtkTextIter after = IterAt(offset);
+    const int field = tags.FieldIndexAt(iter);
+    if (field >= 0 && !gtk_text_iter_is_end(&after) && tags.FieldIndexAt(after) == field)
+      insertion.field = field;
+  }
   return insertion;
 }
 
@@ -354,6 +371,31 @@ void TRichEdit::Impl::ApplyFormat(const Insertion& insertion) {
     gtk_text_buffer_apply_tag(buffer, tags.Protect(), &start, &end);
   else
     gtk_text_buffer_remove_tag(buffer, tags.Protect(), &start, &end);
+  if (tags.FieldCount() > 0) ApplyField(insertion, start, end);
+}
+
+// Inserted text may have taken a field from the text beside it: only the one chosen stays.
+void TRichEdit::Impl::ApplyField(const Insertion& insertion, GtkTextIter& start, GtkTextIter& end) {
+  for (GtkTextIter at = start; gtk_text_iter_compare(&at, &end) < 0;) {
+    GSList* present = gtk_text_iter_get_tags(&at);
+    for (GSList* item = present; item; item = item->next) {
+      auto* tag = static_cast<GtkTextTag*>(item->data);
+      const int field = tags.FieldIndexOf(tag);
+      if (field >= 0 && field != insertion.field)
+        gtk_text_buffer_remove_tag(buffer, tag, &start, &end);
+    }
+    g_slist_free(present);
+    if (!gtk_text_iter_forward_to_tag_toggle(&at, nullptr)) break;
+  }
+  const bool isLink = insertion.field >= 0 && tags.LinkOfField(insertion.field);
+  if (insertion.field >= 0)
+    gtk_text_buffer_apply_tag(buffer, tags.FieldTagAt(insertion.field), &start, &end);
+  if (isLink) {
+    gtk_text_buffer_apply_tag(buffer, tags.FieldLink(), &start, &end);
+    gtk_text_buffer_apply_tag(buffer, tags.NoSpellCheck(), &start, &end);
+  } else {
+    gtk_text_buffer_remove_tag(buffer, tags.FieldLink(), &start, &end);
+  }
 }
 
 void TRichEdit::Impl::ScheduleFinish() {
@@ -377,7 +419,7 @@ void TRichEdit::Impl::FinishUserEdit() {
     // costs little.
     GtkTextIter first = IterAt(std::min(dirtyFirst, length));
     GtkTextIter last = IterAt(std::min(dirtyLast, length));
-    gtk::DetectLinks(buffer, tags.Link(), gtk_text_iter_get_line(&first) - 1,
+    gtk::DetectLinks(buffer, tags, gtk_text_iter_get_line(&first) - 1,
                      gtk_text_iter_get_line(&last) + 1);
   }
   dirtyFirst = dirtyLast = -1;
@@ -406,21 +448,31 @@ void TRichEdit::Impl::InsertOwnText(const std::string& text) {
   ApplyFormat(insertion);
   if (autoUrlDetect) {
     GtkTextIter first = IterAt(start);
-    gtk::DetectLinks(buffer, tags.Link(), gtk_text_iter_get_line(&first),
+    gtk::DetectLinks(buffer, tags, gtk_text_iter_get_line(&first),
                      gtk_text_buffer_get_line_count(buffer) - 1);
   }
 }
 
-std::optional<std::pair<int, int>> TRichEdit::Impl::LinkAt(const GtkTextIter& iter) const {
-  if (!gtk_text_iter_has_tag(&iter, tags.Link())) return std::nullopt;
+// The characters around `iter` that `tag` covers without a break.
+std::pair<int, int> TRichEdit::Impl::TagRangeAt(const GtkTextIter& iter, GtkTextTag* tag) const {
   GtkTextIter start = iter, end = iter;
-  if (!gtk_text_iter_starts_tag(&start, tags.Link()))
-    gtk_text_iter_backward_to_tag_toggle(&start, tags.Link());
-  gtk_text_iter_forward_to_tag_toggle(&end, tags.Link());
-  return std::make_pair(Offset(start), Offset(end));
+  if (!gtk_text_iter_starts_tag(&start, tag)) gtk_text_iter_backward_to_tag_toggle(&start, tag);
+  gtk_text_iter_forward_to_tag_toggle(&end, tag);
+  return {Offset(start), Offset(end)};
 }
 
-std::optional<std::pair<int, int>> TRichEdit::Impl::LinkAtWindowPoint(double x, double y) const {
+// A field that is a link gives its target; a detected address gives its own text.
+std::optional<LinkSpan> TRichEdit::Impl::LinkAt(const GtkTextIter& iter) const {
+  if (const int field = tags.FieldIndexAt(iter); field >= 0 && tags.LinkOfField(field)) {
+    auto [start, end] = TagRangeAt(iter, tags.FieldTagAt(field));
+    return LinkSpan{start, end, tags.LinkOfField(field)->Target()};
+  }
+  if (!gtk_text_iter_has_tag(&iter, tags.Link())) return std::nullopt;
+  auto [start, end] = TagRangeAt(iter, tags.Link());
+  return LinkSpan{start, end, TextOf(start, end)};
+}
+
+std::optional<LinkSpan> TRichEdit::Impl::LinkAtWindowPoint(double x, double y) const {
   int bx, by;
   gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT,
                                         static_cast<int>(x), static_cast<int>(y), &bx, &by);
@@ -533,7 +585,7 @@ void TRichEdit::SetAutoURLDetect(bool on) {
   impl_->autoUrlDetect = on;
   Impl::OwnChange own(*impl_);
   if (on) {
-    gtk::DetectLinks(impl_->buffer, impl_->tags.Link(), 0,
+    gtk::DetectLinks(impl_->buffer, impl_->tags, 0,
                      gtk_text_buffer_get_line_count(impl_->buffer) - 1);
     return;
   }
@@ -598,7 +650,7 @@ void TRichEdit::SetScrollBars(TScrollStyle style) {
 String TRichEdit::LinkAt(int position) const {
   if (position < 0 || position >= gtk_text_buffer_get_char_count(impl_->buffer)) return {};
   auto link = impl_->LinkAt(impl_->IterAt(position));
-  return link ? impl_->TextOf(link->first, link->second) : String();
+  return link ? link->url : String();
 }
 
 void TRichEdit::Repaint() {

@@ -48,18 +48,39 @@ bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// Character offsets and what covers them: a format's index; -1 protection; -2 - i field i.
 struct TagRange {
-  int start, end, tag;  // character offsets; tag -1 stands for protection
+  int start, end, tag;
 };
+constexpr int kProtectRange = -1;
+int FieldRange(int field) {
+  return -2 - field;
+}
+int FieldOfRange(int tag) {
+  return -2 - tag;
+}
+
+void ApplyTag(GtkTextBuffer* buffer, GtkTextTag* tag, const TagRange& range) {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_offset(buffer, &start, range.start);
+  gtk_text_buffer_get_iter_at_offset(buffer, &end, range.end);
+  gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
+}
 
 void ApplyRanges(GtkTextBuffer* buffer, const std::vector<TagRange>& ranges,
                  const FormatTags& tags) {
   for (const TagRange& range : ranges) {
-    GtkTextIter start, end;
-    gtk_text_buffer_get_iter_at_offset(buffer, &start, range.start);
-    gtk_text_buffer_get_iter_at_offset(buffer, &end, range.end);
-    gtk_text_buffer_apply_tag(buffer, range.tag < 0 ? tags.Protect() : tags.TagAt(range.tag),
-                              &start, &end);
+    if (range.tag >= 0) {
+      ApplyTag(buffer, tags.TagAt(range.tag), range);
+    } else if (range.tag == kProtectRange) {
+      ApplyTag(buffer, tags.Protect(), range);
+    } else {
+      const int field = FieldOfRange(range.tag);
+      ApplyTag(buffer, tags.FieldTagAt(field), range);
+      if (!tags.LinkOfField(field)) continue;
+      ApplyTag(buffer, tags.FieldLink(), range);
+      ApplyTag(buffer, tags.NoSpellCheck(), range);
+    }
   }
 }
 
@@ -104,6 +125,40 @@ FormatTags::FormatTags(GtkTextBuffer* buffer) : table_(gtk_text_buffer_get_tag_t
   protect_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);
   link_ = gtk_text_buffer_create_tag(buffer, nullptr, "foreground", "#0000FF", "underline",
                                      PANGO_UNDERLINE_SINGLE, nullptr);
+  fieldLink_ = gtk_text_buffer_create_tag(buffer, nullptr, "foreground", "#0000FF", "underline",
+                                          PANGO_UNDERLINE_SINGLE, nullptr);
+  noSpellCheck_ =
+      gtk_text_buffer_create_tag(buffer, "gtksourceview:context-classes:no-spell-check", nullptr);
+}
+
+GtkTextTag* FormatTags::AddField(const richtext::Field& field) {
+  GtkTextTag* tag = gtk_text_tag_new(nullptr);
+  gtk_text_tag_table_add(table_, tag);
+  g_object_unref(tag);
+  fieldIndexByTag_.emplace(tag, FieldCount());
+  fields_.push_back({tag, field, richtext::ParseHyperlink(field.instruction)});
+  return tag;
+}
+
+void FormatTags::ClearFields() {
+  for (const FieldTag& field : fields_) gtk_text_tag_table_remove(table_, field.tag);
+  fields_.clear();
+  fieldIndexByTag_.clear();
+}
+
+int FormatTags::FieldIndexOf(GtkTextTag* tag) const {
+  const auto found = fieldIndexByTag_.find(tag);
+  return found == fieldIndexByTag_.end() ? -1 : found->second;
+}
+
+int FormatTags::FieldIndexAt(const GtkTextIter& iter) const {
+  if (fields_.empty()) return -1;
+  GSList* tags = gtk_text_iter_get_tags(&iter);
+  int index = -1;
+  for (GSList* item = tags; item && index < 0; item = item->next)
+    index = FieldIndexOf(static_cast<GtkTextTag*>(item->data));
+  g_slist_free(tags);
+  return index;
 }
 
 GtkTextTag* FormatTags::TagFor(const richtext::CharFormat& format) {
@@ -115,6 +170,7 @@ GtkTextTag* FormatTags::TagFor(const richtext::CharFormat& format) {
   formats_.push_back(unprotected);
   // Links stay blue and underlined over every format.
   gtk_text_tag_set_priority(link_, gtk_text_tag_table_get_size(table_) - 1);
+  gtk_text_tag_set_priority(fieldLink_, gtk_text_tag_table_get_size(table_) - 1);
   return tags_.back();
 }
 
@@ -165,8 +221,8 @@ std::string ShowableText(std::string_view bytes) {
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                 bool detectLinks) {
   std::string text;
-  std::vector<TagRange> formatRanges, protectRanges, linkRanges;
-  int lastFormat = -1, lastProtect = -1, unusedLast = -1;
+  std::vector<TagRange> formatRanges, protectRanges, fieldRanges, linkRanges;
+  int lastFormat = -1, lastProtect = -1, lastField = -1, unusedLast = -1;
   int offset = 0;
   for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
     if (p > 0) {
@@ -183,7 +239,12 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
       int index = tags.IndexOf(tags.TagFor(run.format));
       if (lastFormat >= 0 && formatRanges[lastFormat].tag != index) lastFormat = -1;
       AddRange(formatRanges, offset, end, index, lastFormat);
-      if (run.format.protect) AddRange(protectRanges, offset, end, -1, lastProtect);
+      if (run.format.protect) AddRange(protectRanges, offset, end, kProtectRange, lastProtect);
+      if (run.field != 0 && run.field <= document.fields.size()) {
+        const int field = FieldRange(static_cast<int>(run.field) - 1);
+        if (lastField >= 0 && fieldRanges[lastField].tag != field) lastField = -1;
+        AddRange(fieldRanges, offset, end, field, lastField);
+      }
       offset = end;
     }
     if (!detectLinks) continue;
@@ -200,13 +261,14 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
     }
   }
   gtk_text_buffer_set_text(buffer, text.data(), static_cast<int>(text.size()));
+  tags.ClearFields();  // the text that carried them is gone
+  for (const richtext::Field& field : document.fields) tags.AddField(field);
   ApplyRanges(buffer, formatRanges, tags);
   ApplyRanges(buffer, protectRanges, tags);
+  ApplyRanges(buffer, fieldRanges, tags);
   for (const TagRange& range : linkRanges) {
-    GtkTextIter start, end;
-    gtk_text_buffer_get_iter_at_offset(buffer, &start, range.start);
-    gtk_text_buffer_get_iter_at_offset(buffer, &end, range.end);
-    gtk_text_buffer_apply_tag(buffer, tags.Link(), &start, &end);
+    ApplyTag(buffer, tags.Link(), range);
+    ApplyTag(buffer, tags.NoSpellCheck(), range);
   }
 }
 
@@ -220,7 +282,9 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
 
   std::vector<TagRange> ranges;
   for (int i = 0; i < tags.Count(); ++i) CollectRanges(buffer, tags.TagAt(i), i, ranges);
-  CollectRanges(buffer, tags.Protect(), -1, ranges);
+  CollectRanges(buffer, tags.Protect(), kProtectRange, ranges);
+  for (int i = 0; i < tags.FieldCount(); ++i)
+    CollectRanges(buffer, tags.FieldTagAt(i), FieldRange(i), ranges);
   // Offsets where a tag turns on (+) or off (-), in order.
   std::vector<std::tuple<int, int, int>> toggles;
   toggles.reserve(ranges.size() * 2);
@@ -231,6 +295,8 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
   std::sort(toggles.begin(), toggles.end());
 
   std::vector<int> active(static_cast<std::size_t>(tags.Count()), 0);
+  std::vector<int> activeFields(static_cast<std::size_t>(tags.FieldCount()), 0);
+  std::vector<std::uint32_t> numberOfField(activeFields.size(), 0);  // in the document read
   int protectDepth = 0;
   auto formatNow = [&] {
     richtext::CharFormat format = untagged;
@@ -246,24 +312,46 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
   richtext::Document document;
   document.paragraphs.clear();
   document.paragraphs.emplace_back();
+  // Fields do not overlap: the one covering the text, numbered as the document meets them.
+  auto fieldNow = [&]() -> std::uint32_t {
+    for (std::size_t i = 0; i < activeFields.size(); ++i) {
+      if (activeFields[i] <= 0) continue;
+      if (numberOfField[i] == 0) {
+        document.fields.push_back(tags.FieldAt(static_cast<int>(i)));
+        numberOfField[i] = static_cast<std::uint32_t>(document.fields.size());
+      }
+      return numberOfField[i];
+    }
+    return 0;
+  };
   richtext::CharFormat current = formatNow();
+  std::uint32_t currentField = 0;
   std::size_t runStart = 0, next = 0;
   auto closeRun = [&](std::size_t end) {
     if (end > runStart)
-      document.paragraphs.back().runs.push_back({text.substr(runStart, end - runStart), current});
+      document.paragraphs.back().runs.push_back(
+          {text.substr(runStart, end - runStart), current, currentField});
   };
   int offset = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     if (next < toggles.size() && std::get<0>(toggles[next]) <= offset) {
       for (; next < toggles.size() && std::get<0>(toggles[next]) <= offset; ++next) {
         auto [at, tag, change] = toggles[next];
-        (tag < 0 ? protectDepth : active[tag]) += change;
+        if (tag >= 0) {
+          active[tag] += change;
+        } else if (tag == kProtectRange) {
+          protectDepth += change;
+        } else {
+          activeFields[FieldOfRange(tag)] += change;
+        }
       }
       richtext::CharFormat now = formatNow();
-      if (!(now == current)) {
+      const std::uint32_t field = fieldNow();
+      if (!(now == current) || field != currentField) {
         closeRun(pos);
         runStart = pos;
         current = now;
+        currentField = field;
       }
     }
     if (std::size_t breakLength = BreakLength(text, pos)) {
@@ -283,12 +371,33 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
   return document;
 }
 
-void DetectLinks(GtkTextBuffer* buffer, GtkTextTag* link, int firstLine, int lastLine) {
+namespace {
+
+// Field links in [start, end) keep the spell checker away after addresses were marked again.
+void KeepFieldLinksUnchecked(GtkTextBuffer* buffer, const FormatTags& tags, GtkTextIter start,
+                             const GtkTextIter& end) {
+  GtkTextTag* look = tags.FieldLink();
+  if (!gtk_text_iter_has_tag(&start, look) && !gtk_text_iter_forward_to_tag_toggle(&start, look))
+    return;
+  while (gtk_text_iter_compare(&start, &end) < 0) {
+    GtkTextIter stop = start;
+    gtk_text_iter_forward_to_tag_toggle(&stop, look);
+    gtk_text_buffer_apply_tag(buffer, tags.NoSpellCheck(), &start, &stop);
+    start = stop;
+    if (!gtk_text_iter_forward_to_tag_toggle(&start, look)) return;
+  }
+}
+
+}  // namespace
+
+void DetectLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, int lastLine) {
+  GtkTextTag* link = tags.Link();
   GtkTextIter start, end;
   gtk_text_buffer_get_iter_at_line(buffer, &start, std::max(firstLine, 0));
   gtk_text_buffer_get_iter_at_line(buffer, &end, lastLine);
   if (!gtk_text_iter_ends_line(&end)) gtk_text_iter_forward_to_line_end(&end);
   gtk_text_buffer_remove_tag(buffer, link, &start, &end);
+  gtk_text_buffer_remove_tag(buffer, tags.NoSpellCheck(), &start, &end);
   for (int line = gtk_text_iter_get_line(&start); line <= gtk_text_iter_get_line(&end); ++line) {
     GtkTextIter lineStart, lineEnd;
     gtk_text_buffer_get_iter_at_line(buffer, &lineStart, line);
@@ -302,8 +411,10 @@ void DetectLinks(GtkTextBuffer* buffer, GtkTextTag* link, int firstLine, int las
       gtk_text_buffer_get_iter_at_line_index(buffer, &a, line, static_cast<int>(span.begin));
       gtk_text_buffer_get_iter_at_line_index(buffer, &b, line, static_cast<int>(span.end));
       gtk_text_buffer_apply_tag(buffer, link, &a, &b);
+      gtk_text_buffer_apply_tag(buffer, tags.NoSpellCheck(), &a, &b);
     }
   }
+  KeepFieldLinksUnchecked(buffer, tags, start, end);
 }
 
 }  // namespace toolkit::gtk

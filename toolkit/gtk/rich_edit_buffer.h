@@ -1,11 +1,14 @@
 // Carrying a rich-text document in a GtkTextBuffer and back: one tag per character format,
-// one for protection and one for links. Internal to the rich-edit control.
+// one for protection, one per field (whose results are the text it covers), and the looks of
+// links. Internal to the rich-edit control.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "richtext/document.h"
@@ -29,12 +32,42 @@ class FormatTags {
   int FormatIndexAt(const GtkTextIter& iter) const;
 
   GtkTextTag* Protect() const { return protect_; }
+  // The look of a detected address.
   GtkTextTag* Link() const { return link_; }
+  // The look of a field that is a link.
+  GtkTextTag* FieldLink() const { return fieldLink_; }
+  // Text the spell checker leaves alone (the name gspell looks for): every link.
+  GtkTextTag* NoSpellCheck() const { return noSpellCheck_; }
+
+  // A tag standing for one field; hyperlinks know their link.
+  GtkTextTag* AddField(const richtext::Field& field);
+  // Removes every field's tag (from the text as well).
+  void ClearFields();
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  GtkTextTag* FieldTagAt(int index) const { return fields_[index].tag; }
+  const richtext::Field& FieldAt(int index) const { return fields_[index].field; }
+  const std::optional<richtext::Hyperlink>& LinkOfField(int index) const {
+    return fields_[index].link;
+  }
+  // The index of a field's tag, or -1 for any other tag.
+  int FieldIndexOf(GtkTextTag* tag) const;
+  // The field of the character at `iter`, or -1.
+  int FieldIndexAt(const GtkTextIter& iter) const;
 
  private:
+  struct FieldTag {
+    GtkTextTag* tag;
+    richtext::Field field;
+    std::optional<richtext::Hyperlink> link;
+  };
+
   GtkTextTagTable* table_;
   GtkTextTag* protect_;
   GtkTextTag* link_;
+  GtkTextTag* fieldLink_;
+  GtkTextTag* noSpellCheck_;
+  std::vector<FieldTag> fields_;
+  std::unordered_map<GtkTextTag*, int> fieldIndexByTag_;
   std::vector<GtkTextTag*> tags_;
   std::vector<richtext::CharFormat> formats_;
   std::map<std::string, int> indexByKey_;
@@ -53,8 +86,8 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
 richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
                               const richtext::CharFormat& untagged);
 
-// Marks the links of lines [firstLine, lastLine] afresh.
-void DetectLinks(GtkTextBuffer* buffer, GtkTextTag* link, int firstLine, int lastLine);
+// Marks the detected addresses of lines [firstLine, lastLine] afresh.
+void DetectLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, int lastLine);
 
 // The number of characters (code points) in UTF-8 text.
 int CountCharacters(std::string_view utf8);
