@@ -18,6 +18,46 @@ def html_page(title, body=""):
             f"</head><body>{body}</body></html>")
 
 
+class Attachment:
+    """A response the browser saves rather than shows: Content-Disposition: attachment.
+
+    declared_length above len(body) makes the server cut the connection after the body;
+    with stall=True it first waits (at most HOLD_LIMIT_S) until finish() is called, so the
+    download stays under way. body_sent is set once the body has gone out.
+    """
+
+    def __init__(self, body, filename, content_type="application/octet-stream",
+                 declared_length=None, stall=False):
+        self.body = body.encode("utf-8") if isinstance(body, str) else body
+        self.filename = filename
+        self.content_type = content_type
+        self.declared_length = declared_length or len(self.body)
+        self.stall = stall
+        self.body_sent = threading.Event()
+        self._finish = threading.Event()
+
+    def finish(self):
+        self._finish.set()
+
+    def send(self, handler, send_body):
+        handler.send_response(200)
+        handler.send_header("Content-Type", self.content_type)
+        handler.send_header("Content-Disposition", f'attachment; filename="{self.filename}"')
+        handler.send_header("Content-Length", str(self.declared_length))
+        handler.send_header("Cache-Control", "no-store")
+        handler.end_headers()
+        if not send_body:
+            return
+        handler.wfile.write(self.body)
+        handler.wfile.flush()
+        self.body_sent.set()
+        if self.declared_length > len(self.body):
+            if self.stall:
+                self._finish.wait(HOLD_LIMIT_S)
+            handler.close_connection = True
+            handler.connection.shutdown(2)
+
+
 class Request:
     def __init__(self, method, path, headers):
         self.method = method
@@ -32,8 +72,9 @@ class Request:
 class PageServer:
     """Serves pages {path: body} on 127.0.0.1 in a thread of the test process.
 
-    A body is text (sent as UTF-8 HTML) or a tuple (status, content type, bytes or text).
-    Paths not in the dict get 404. Use as a context manager or call start() and stop().
+    A body is text (sent as UTF-8 HTML), a tuple (status, content type, bytes or text) or
+    (status, content type, body, {header: value}), an Attachment, or a function of the
+    request's headers that returns one of those. Paths not in the dict get 404. Use as a context manager or call start() and stop().
     """
 
     def __init__(self, pages=None, port=START_PAGE_PORT):
@@ -90,16 +131,22 @@ class PageServer:
                     gate.wait(HOLD_LIMIT_S)
                 with owner._lock:
                     page = owner.pages.get(path)
+                if callable(page):
+                    page = page(dict(self.headers))
+                if isinstance(page, Attachment):
+                    return page.send(self, send_body)
                 if page is None:
                     page = (404, "text/html; charset=utf-8", html_page("Not found"))
                 elif isinstance(page, str):
                     page = (200, "text/html; charset=utf-8", page)
-                status, content_type, body = page
+                status, content_type, body, headers = (tuple(page) + ({},))[:4]
                 data = body.encode("utf-8") if isinstance(body, str) else body
                 self.send_response(status)
                 self.send_header("Content-Type", content_type)
                 self.send_header("Content-Length", str(len(data)))
                 self.send_header("Cache-Control", "no-store")
+                for header, value in headers.items():
+                    self.send_header(header, value)
                 self.end_headers()
                 if send_body:
                     self.wfile.write(data)

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/page_frame.h"
 #include "toolkit/gtk/webkit/web_context.h"
 #include "toolkit/web_engine.h"
@@ -51,7 +52,7 @@ class WebKitEngine final : public WebEngine {
   ~WebKitEngine() override;
 
   void Create(WebEngineListener& listener) override;
-  void Load(const String& url) override { webkit_web_view_load_uri(view_, url.c_str()); }
+  void Load(const String& url) override { webkit::LoadForUser(view_, url.c_str()); }
   void GoBack() override { webkit_web_view_go_back(view_); }
   void GoForward() override { webkit_web_view_go_forward(view_); }
   void Reload() override { webkit_web_view_reload(view_); }

@@ -1,11 +1,15 @@
 #include "toolkit/gtk/webkit/page_frame.h"
 
+#include "toolkit/gtk/webkit/downloads.h"
+
 namespace toolkit::webkit {
 
 namespace {
 
 // The features every view gets, each in a file of its own beside the engine.
-void AttachFeatures(PageFrame&) {}
+void AttachFeatures(PageFrame& frame) {
+  AttachDownloadGestures(frame.view);
+}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "toolkit/gtk/webkit/web_context.h"
 
+#include "toolkit/gtk/webkit/downloads.h"
+
 namespace toolkit::webkit {
 
 namespace {
@@ -14,6 +16,7 @@ void EnableSandbox(WebKitWebContext* context) {
 WebKitWebContext* MakeContext() {
   WebKitWebContext* context = webkit_web_context_get_default();
   EnableSandbox(context);
+  AttachDownloads(context);
   return context;
 }
 

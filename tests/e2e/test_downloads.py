@@ -1,0 +1,175 @@
+"""Downloads: where they land and under which name, what failure and Cancel leave behind,
+and the question asked before a download that no click started."""
+
+import unittest
+
+import harness
+from harness import downloads, interact, xwindows
+from harness.downloads import DownloadsWindow, Home
+
+START_TITLE = "Start"
+NOTES = b"The notes the server sends\n"
+USERS_NOTES = b"The user's own notes, written before\n"
+SITE = f"http://127.0.0.1:{harness.START_PAGE_PORT}"
+# A link over the whole page, so a click anywhere in the page follows it.
+WHOLE_PAGE_LINK = ('<a href="{}" style="position:fixed;inset:0;display:block">'
+                   "Get the notes</a>")
+
+
+def script_page(title, script):
+    return harness.html_page(title, f"<script>{script}</script>")
+
+
+def pages():
+    return {
+        harness.START_PAGE_PATH: harness.html_page(START_TITLE),
+        "/notes": harness.Attachment(NOTES, "notes.txt", "text/plain"),
+        "/hostile": harness.Attachment(NOTES, "../.bashrc", "text/plain"),
+        "/click.html": harness.html_page("Click", WHOLE_PAGE_LINK.format("/notes")),
+        "/scripted.html": script_page("Scripted", "location.href = '/notes';"),
+        "/many.html": script_page("Many", """
+            for (let i = 0; i < 20; i++) {
+              const link = document.createElement('a');
+              link.href = '/notes?' + i;
+              link.download = '';
+              document.body.appendChild(link);
+              link.click();
+            }"""),
+        "/cut": harness.Attachment(b"x" * 1000, "big.bin", declared_length=100000),
+        "/stall": harness.Attachment(b"x" * 1000, "big.bin", declared_length=100000,
+                                     stall=True),
+    }
+
+
+class DownloadCase(harness.E2ECase):
+    """Each case has a home of its own and starts the program at the start page."""
+
+    def start(self, download_dir="Incoming", existing=None):
+        self.home = Home(download_dir)
+        for name, content in (existing or {}).items():
+            self.home.downloads.mkdir(parents=True, exist_ok=True)
+            (self.home.downloads / name).write_bytes(content)
+        self.pages = self.serve_pages(pages())
+        program = self.start_program(env=self.home.environment())
+        self.window = harness.MainWindow(program.pid)
+        self.window.wait_for_page(START_TITLE, self.pages.url())
+        self.app = self.window.application
+
+    def download_typed(self, path):
+        """Types the address of a download into the address box and presses Go."""
+        count = self.pages.requested_paths().count(path) + 1
+        self.window.go_to(self.pages.url(path))
+        self.pages.wait_for_request(path, count=count)
+
+    def wait_done(self, name):
+        DownloadsWindow(self.app).wait_for_status(name, "Done")
+
+    def click_in_page(self):
+        x, y, width, height = xwindows.geometry(self.window.x_window)
+        interact.click_at(x + width // 2, y + height * 2 // 3)
+
+
+class WhereDownloadsLand(DownloadCase):
+    def test_an_attachment_lands_in_the_download_folder_under_its_name(self):
+        self.start()
+        self.assertFalse(self.home.downloads.exists(), "the folder is created when missing")
+        self.download_typed("/notes")
+        self.wait_done("notes.txt")
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+    def test_without_a_configured_folder_downloads_go_to_downloads_in_home(self):
+        self.start(download_dir=None)
+        self.download_typed("/notes")
+        self.wait_done("notes.txt")
+        self.assertEqual(self.home.downloads, self.home.path / "Downloads")
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+    def test_a_second_download_of_a_name_lands_beside_the_first(self):
+        self.start()
+        for expected in ("notes.txt", "notes (1).txt"):
+            self.download_typed("/notes")
+            self.wait_done(expected)
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES, "notes (1).txt": NOTES})
+
+    def test_a_file_the_user_already_had_of_that_name_is_untouched(self):
+        self.start(existing={"notes.txt": USERS_NOTES})
+        for expected in ("notes (1).txt", "notes (2).txt"):
+            self.download_typed("/notes")
+            self.wait_done(expected)
+        self.assertEqual(self.home.files(), {"notes.txt": USERS_NOTES, "notes (1).txt": NOTES,
+                                             "notes (2).txt": NOTES})
+
+    def test_a_suggested_name_cannot_leave_the_folder_or_hide_the_file(self):
+        self.start()
+        self.download_typed("/hostile")
+        self.wait_done("bashrc")
+        self.assertEqual(self.home.files(), {"bashrc": NOTES})
+        self.assertFalse((self.home.path / ".bashrc").exists())
+
+
+class FailureAndCancel(DownloadCase):
+    def test_a_download_the_server_cuts_shows_why_and_leaves_nothing(self):
+        self.start()
+        self.download_typed("/cut")
+        DownloadsWindow(self.app).wait_for_status("big.bin", "Failed: ")
+        harness.wait_for(lambda: self.home.files() == {}, 10, "the partial file to go")
+
+    def test_a_cancelled_download_leaves_nothing(self):
+        self.start()
+        stalled = self.pages.pages["/stall"]
+        self.download_typed("/stall")
+        stalled.body_sent.wait(20)
+        window = DownloadsWindow(self.app)
+        window.wait_for_status("big.bin", "1.0 kB of 100.0 kB")
+        self.assertTrue(any(name.endswith(".part") for name in self.home.files()),
+                        self.home.files())
+        window.click("big.bin", "Cancel")
+        window.wait_for_status("big.bin", "Cancelled")
+        stalled.finish()
+        harness.wait_for(lambda: self.home.files() == {}, 10, "the partial file to go")
+
+
+class UnaskedDownloads(DownloadCase):
+    def test_a_clicked_link_downloads_without_a_question(self):
+        self.start()
+        self.window.go_to(self.pages.url("/click.html"))
+        self.window.wait_for_page("Click", self.pages.url("/click.html"))
+        self.click_in_page()
+        self.wait_done("notes.txt")
+        self.assertEqual(downloads.dialogs_named(self.app, "Download"), [])
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+    def test_a_download_started_by_script_asks_first_and_cancel_saves_nothing(self):
+        self.start()
+        self.window.go_to(self.pages.url("/scripted.html"))
+        question = downloads.wait_for_dialog(self.app, "Download")
+        texts = " ".join(downloads.dialog_texts(question))
+        self.assertIn(SITE, texts)
+        self.assertIn("notes.txt", texts)
+        downloads.press(question, "Cancel")
+        downloads.wait_gone(self.app, "Download")
+        downloads.settle()
+        self.assertEqual(self.home.files(), {})
+
+    def test_save_in_the_question_saves_the_download(self):
+        self.start()
+        self.window.go_to(self.pages.url("/scripted.html"))
+        downloads.press(downloads.wait_for_dialog(self.app, "Download"), "Save")
+        self.wait_done("notes.txt")
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+    def test_twenty_scripted_downloads_ask_one_question(self):
+        self.start()
+        self.window.go_to(self.pages.url("/many.html"))
+        question = downloads.wait_for_dialog(self.app, "Download")
+        downloads.settle()
+        self.assertEqual(len(downloads.dialogs_named(self.app, "Download")), 1)
+        downloads.press(question, "Save")
+        self.wait_done("notes.txt")
+        downloads.settle()
+        self.assertEqual(downloads.dialogs_named(self.app, "Download"), [])
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+
+if __name__ == "__main__":
+    unittest.main()

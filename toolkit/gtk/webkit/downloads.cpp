@@ -1,0 +1,255 @@
+#include "toolkit/gtk/webkit/downloads.h"
+
+#include <deque>
+#include <utility>
+
+#include "toolkit/download_files.h"
+#include "toolkit/error_box.h"
+#include "toolkit/gtk/webkit/download_window.h"
+#include "toolkit/gtk/webkit/question_dialog.h"
+#include "toolkit/gtk/webkit/site.h"
+
+namespace toolkit::webkit {
+
+namespace {
+
+constexpr const char* kDownloadKey = "tamlo-download";
+constexpr const char* kUserStartedKey = "tamlo-download-by-user";
+constexpr const char* kNavigationsKey = "tamlo-navigations";
+constexpr std::size_t kNavigationsKept = 64;
+constexpr double kProgressInterval = 0.25;  // seconds between two updates of a row
+
+// The view's recent navigations and whether a user gesture started each; the newest first.
+struct Navigations {
+  std::deque<std::pair<String, bool>> byUri;
+  int userLoads = 0;          // loads asked for by LoadForUser whose navigation is still to come
+  bool questionOpen = false;  // a download question of this page is on screen
+};
+
+Navigations* NavigationsOf(WebKitWebView* view) {
+  return view ? static_cast<Navigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey))
+              : nullptr;
+}
+
+// A download the browser itself started (the context menu, DownloadForUser) has no
+// navigation of the page behind it; one the page started has, with its gesture.
+bool StartedByUser(WebKitDownload* download) {
+  if (g_object_get_data(G_OBJECT(download), kUserStartedKey)) return true;
+  Navigations* navigations = NavigationsOf(webkit_download_get_web_view(download));
+  if (!navigations) return true;
+  String uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  for (const auto& [navigated, gesture] : navigations->byUri)
+    if (navigated == uri) return gesture;
+  return true;
+}
+
+gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  Navigations* navigations = NavigationsOf(view);
+  bool gesture = webkit_navigation_action_is_user_gesture(action);
+  // The program's own loads come as "other" navigations without a gesture.
+  if (navigations->userLoads > 0 && !webkit_navigation_action_is_redirect(action) &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
+    --navigations->userLoads;
+    gesture = true;
+  }
+  auto& byUri = navigations->byUri;
+  byUri.emplace_front(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+                      gesture);
+  if (byUri.size() > kNavigationsKept) byUri.pop_back();
+  return FALSE;
+}
+
+// One download from its destination to its end.
+class Download {
+ public:
+  explicit Download(WebKitDownload* download) : download_(download) {}
+
+  void Decide(const String& suggestedName);
+  void Progress();
+  void ShowProgress();
+  void Failed(GError* error);
+  void Finished();
+
+ private:
+  void AskFirst();
+  void Save();
+  void Cancel() { webkit_download_cancel(download_); }
+  std::uint64_t Total() const;
+
+  WebKitDownload* download_;  // owns this object
+  String name_;
+  PartialDownload files_;
+  DownloadRow* row_ = nullptr;
+  bool ended_ = false;
+  double lastShown_ = -1;
+  guint pendingUpdate_ = 0;  // a timer that shows the progress not yet shown
+};
+
+Download* DownloadOf(WebKitDownload* download) {
+  return static_cast<Download*>(g_object_get_data(G_OBJECT(download), kDownloadKey));
+}
+
+void Download::Decide(const String& suggestedName) {
+  name_ = SafeDownloadName(suggestedName);
+  if (StartedByUser(download_))
+    Save();
+  else
+    AskFirst();
+}
+
+// One question per page at a time: what a page starts meanwhile is refused unasked.
+void Download::AskFirst() {
+  WebKitWebView* view = webkit_download_get_web_view(download_);
+  Navigations* navigations = NavigationsOf(view);
+  if (navigations->questionOpen) return Cancel();
+  navigations->questionOpen = true;
+  Question question{"Download", SiteOfView(view) + " wants to save a file: " + name_,
+                    "The page started this download by itself, not after a click.", "Save",
+                    "Cancel"};
+  g_object_ref(download_);
+  g_object_ref(view);
+  webkit::Ask(GTK_WIDGET(view), question, [this, view](bool save) {
+    NavigationsOf(view)->questionOpen = false;
+    if (save)
+      Save();
+    else
+      Cancel();
+    g_object_unref(view);
+    g_object_unref(download_);
+  });
+}
+
+void Download::Save() {
+  try {
+    const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    String folder = DownloadFolder(xdg ? xdg : "", g_get_home_dir());
+    EnsureFolder(folder);
+    files_ = ClaimPartialFile(folder, name_);
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  // The partial file is this download's own, made empty just now: the engine may replace it.
+  webkit_download_set_allow_overwrite(download_, TRUE);
+  webkit_download_set_destination(download_, files_.partialPath.c_str());
+  row_ = DownloadRow::Add(files_.name, [this] { Cancel(); });
+}
+
+std::uint64_t Download::Total() const {
+  WebKitURIResponse* response = webkit_download_get_response(download_);
+  return response ? webkit_uri_response_get_content_length(response) : 0;
+}
+
+gboolean ShowPendingProgress(gpointer data);
+
+// The row shows progress at most every kProgressInterval; what arrives in between is shown
+// when the interval is over, so the last bytes before a pause are not left unshown.
+void Download::Progress() {
+  if (!row_ || ended_ || pendingUpdate_) return;
+  double wait = lastShown_ + kProgressInterval - webkit_download_get_elapsed_time(download_);
+  if (wait <= 0) return ShowProgress();
+  pendingUpdate_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(wait * 1000) + 1,
+                                      ShowPendingProgress, g_object_ref(download_), g_object_unref);
+}
+
+void Download::ShowProgress() {
+  pendingUpdate_ = 0;
+  if (ended_) return;
+  double elapsed = webkit_download_get_elapsed_time(download_);
+  lastShown_ = elapsed;
+  std::uint64_t received = webkit_download_get_received_data_length(download_);
+  row_->ShowProgress(received, Total(), elapsed > 0 ? static_cast<double>(received) / elapsed : 0);
+}
+
+void Download::Failed(GError* error) {
+  ended_ = true;
+  if (!row_) return;  // refused before it had a file
+  String reason = error && error->message ? error->message : "unknown reason";
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+    row_->ShowCancelled();
+  else
+    row_->ShowFailed(reason);
+  RemovePartialFile(files_);
+  // Writing the file failed (a full disk, say): that is a file operation the user must hear of.
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
+    ShowErrorBox(EFileError("save", files_.partialPath, 0, reason).what());
+}
+
+// The engine reports the end of a failed download too, after the failure.
+void Download::Finished() {
+  if (ended_ || !row_) return;
+  ended_ = true;
+  try {
+    String path = PublishPartialFile(files_);
+    row_->ShowDone(path, webkit_download_get_received_data_length(download_));
+  } catch (const std::exception& error) {
+    row_->ShowFailed(error.what());
+    throw;
+  }
+}
+
+gboolean ShowPendingProgress(gpointer data) {
+  Guarded([&] { DownloadOf(WEBKIT_DOWNLOAD(data))->ShowProgress(); });
+  return G_SOURCE_REMOVE;
+}
+
+gboolean OnDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
+  Guarded([&] { DownloadOf(download)->Decide(suggestedName ? suggestedName : ""); });
+  return TRUE;
+}
+
+void OnReceivedData(WebKitDownload* download, guint64, gpointer) {
+  Guarded([&] { DownloadOf(download)->Progress(); });
+}
+
+void OnFailed(WebKitDownload* download, GError* error, gpointer) {
+  Guarded([&] { DownloadOf(download)->Failed(error); });
+}
+
+void OnFinished(WebKitDownload* download, gpointer) {
+  Guarded([&] { DownloadOf(download)->Finished(); });
+}
+
+void DeleteDownload(gpointer data) {
+  delete static_cast<Download*>(data);
+}
+
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_object_set_data_full(G_OBJECT(download), kDownloadKey, new Download(download), DeleteDownload);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), nullptr);
+  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedData), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(OnFailed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(OnFinished), nullptr);
+}
+
+void DeleteNavigations(gpointer data) {
+  delete static_cast<Navigations*>(data);
+}
+
+}  // namespace
+
+void AttachDownloads(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+}
+
+void AttachDownloadGestures(WebKitWebView* view) {
+  g_object_set_data_full(G_OBJECT(view), kNavigationsKey, new Navigations, DeleteNavigations);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
+}
+
+void LoadForUser(WebKitWebView* view, const char* uri) {
+  if (Navigations* navigations = NavigationsOf(view)) ++navigations->userLoads;
+  webkit_web_view_load_uri(view, uri);
+}
+
+void DownloadForUser(WebKitWebView* view, const char* uri) {
+  WebKitDownload* download = webkit_web_view_download_uri(view, uri);
+  g_object_set_data(G_OBJECT(download), kUserStartedKey, GINT_TO_POINTER(1));
+  g_object_unref(download);
+}
+
+}  // namespace toolkit::webkit

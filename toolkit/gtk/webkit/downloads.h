@@ -1,0 +1,27 @@
+// Downloads: what a page cannot show (an attachment, a type the view does not display) and
+// what the user asks to download is saved in the download folder under its suggested name
+// made safe, never over a file already there, written to a partial file that gets the name
+// only when complete, and listed in the downloads window. A download that no user gesture
+// started asks first, and a page has at most one such question open.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace toolkit::webkit {
+
+// Takes over every download of the context (its "download-started").
+void AttachDownloads(WebKitWebContext* context);
+
+// Follows which navigations of the view a user gesture started, so that a download the
+// page's script started on its own is asked about.
+void AttachDownloadGestures(WebKitWebView* view);
+
+// Loads the address the user gave (typed, chosen from the favourites): a download it leads
+// to is the user's, although the engine reports no gesture for it.
+void LoadForUser(WebKitWebView* view, const char* uri);
+
+// Downloads `uri` for the user, as "Download Linked File" does: the user asked, so there is
+// no question.
+void DownloadForUser(WebKitWebView* view, const char* uri);
+
+}  // namespace toolkit::webkit
