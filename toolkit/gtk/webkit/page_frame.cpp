@@ -1,6 +1,8 @@
 #include "toolkit/gtk/webkit/page_frame.h"
 
+#include "toolkit/gtk/webkit/authentication.h"
 #include "toolkit/gtk/webkit/downloads.h"
+#include "toolkit/gtk/webkit/permissions.h"
 
 namespace toolkit::webkit {
 
@@ -9,6 +11,8 @@ namespace {
 // The features every view gets, each in a file of its own beside the engine.
 void AttachFeatures(PageFrame& frame) {
   AttachDownloadGestures(frame.view);
+  AttachPermissions(frame.view);
+  AttachAuthentication(frame.view);
 }
 
 }  // namespace
