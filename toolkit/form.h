@@ -52,7 +52,9 @@ class TForm : public TWinControl {
 
   void Show();
   void Close();
-  // Shows the form with every other window of the program disabled until it closes.
+  // Shows the form with every other window of the program disabled until it closes; Escape
+  // closes it as its close box does. The keyboard focus then goes back to the widget of the
+  // main window that had it.
   int ShowModal();
   bool IsModalShowing() const { return modalLoop_ != nullptr; }
 
@@ -80,6 +82,7 @@ class TForm : public TWinControl {
   void PlaceOnScreen();
   bool OnCloseRequest();
   static int HandleDelete(void* widget, void* event, void* self);
+  static int HandleKeyPress(void* widget, void* event, void* self);
 
   TWindowState windowState_ = TWindowState::wsNormal;
   TPosition position_ = TPosition::poDesigned;

@@ -23,9 +23,15 @@ PLAIN_TEXT_FILES = [
 ]
 
 # The ways a person closes the Favoritas window without choosing a link.
+def close_with_escape(window):
+    interact.activate(window)
+    interact.key("Escape")
+
+
 CLOSING_WAYS = [
     ("close box", interact.click_close_box),
     ("Alt+F4", interact.close_with_keyboard),
+    ("Escape", close_with_escape),
 ]
 
 
@@ -115,6 +121,23 @@ class FavouritesWindowTest(harness.E2ECase):
                          "Add to be enabled again")
         favourites.click_toolbar_button(application, favourites.ADD_LABEL)
         self.assertGreater(program.favourites_path.stat().st_size, 0)
+
+    def test_after_the_window_closes_typing_goes_to_the_address_box(self):
+        for way, close in CLOSING_WAYS:
+            with self.subTest(closed_with=way):
+                program, _ = start_with_file(self, LINK.encode())
+                address = accessibility.find(program.application(), "text", "Address")
+                harness.wait_for(lambda: "focused" in accessibility.states(address), 10,
+                                 "the address box to have the focus")
+                window = favourites.open_favourites(program)
+                close(window.x_window)
+                favourites.wait_until_closed(program)
+                harness.wait_for(lambda: "focused" in accessibility.states(address), 10,
+                                 "the address box to have the focus again")
+                interact.key("ctrl+a")
+                interact.type_text("typed after closing")
+                harness.wait_for(lambda: accessibility.text(address) == "typed after closing",
+                                 10, "the typed text in the address box")
 
     def test_closing_the_window_ends_the_display_and_keeps_the_list_for_the_next(self):
         for way, close in CLOSING_WAYS:

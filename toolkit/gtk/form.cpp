@@ -26,6 +26,7 @@ GtkWidget* NewFormWindow() {
 
 TForm::TForm() : TWinControl(NewFormWindow()) {
   g_signal_connect(NativeWidget(), "delete-event", G_CALLBACK(HandleDelete), this);
+  g_signal_connect(NativeWidget(), "key-press-event", G_CALLBACK(HandleKeyPress), this);
 }
 
 TForm::~TForm() {
@@ -161,6 +162,9 @@ int TForm::ShowModal() {
   GtkWidget* owner = main && main != this ? GTK_WIDGET(main->NativeWidget()) : nullptr;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   modalLoop_ = loop;
+  // Disabling the main window takes the keyboard focus from its widget; it gets it back.
+  GtkWidget* focus = owner ? gtk_window_get_focus(GTK_WINDOW(owner)) : nullptr;
+  if (focus) g_object_add_weak_pointer(G_OBJECT(focus), reinterpret_cast<gpointer*>(&focus));
   if (owner) gtk_widget_set_sensitive(owner, FALSE);
   gtk_window_set_modal(WindowOf(*this), TRUE);
   Show();
@@ -172,7 +176,21 @@ int TForm::ShowModal() {
     gtk_widget_set_sensitive(owner, TRUE);
     if (!Application->Terminated()) gtk_window_present(GTK_WINDOW(owner));
   }
+  if (focus) {
+    g_object_remove_weak_pointer(G_OBJECT(focus), reinterpret_cast<gpointer*>(&focus));
+    if (gtk_widget_get_toplevel(focus) == owner) gtk_widget_grab_focus(focus);
+  }
   return 0;
+}
+
+int TForm::HandleKeyPress(void*, void* event, void* self) {
+  auto* form = static_cast<TForm*>(self);
+  const auto* key = static_cast<GdkEventKey*>(event);
+  constexpr guint kModifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK;
+  if (key->keyval != GDK_KEY_Escape || (key->state & kModifiers) || !form->IsModalShowing())
+    return FALSE;
+  form->Close();
+  return TRUE;
 }
 
 int TForm::HandleDelete(void*, void*, void* self) {
