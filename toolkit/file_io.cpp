@@ -1,12 +1,18 @@
 #include "toolkit/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace toolkit {
@@ -32,6 +38,14 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   // 0 on success, else the errno of close.
@@ -85,7 +99,164 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+String BaseName(const String& path) {
+  auto slash = path.rfind('/');
+  return slash == String::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files are named ".<file>.tmp-XXXXXX" beside the file, six letters or digits at
+// the end: a name no one gives a file of their own (".<file>.backup" would fit six letters).
+String TemporaryPrefix(const String& target) {
+  return "." + BaseName(target) + ".tmp-";
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size()))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool IsSameFile(int fd, const String& path) {
+  struct stat opened, named;
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// A writer keeps an exclusive lock on its temporary file until the file is renamed, and the
+// lock ends with the writer's process: a temporary file that can be locked is one a killed
+// write left behind. Another copy's file in flight stays locked and is left alone.
+void RemoveStaleTemporaryFiles(const String& directory, const String& prefix) {
+  DIR* folder = ::opendir(directory.c_str());
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!IsTemporaryName(entry->d_name, prefix)) continue;
+    const String path = directory + "/" + entry->d_name;
+    FileDescriptor file(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its writer is at work
+    // Unlinked while locked, so a writer that locks its file afterwards sees it gone.
+    if (IsSameFile(file.get(), path)) ::unlink(path.c_str());
+  }
+  ::closedir(folder);
+}
+
+// The temporary file of one write: its descriptor, locked, and once it has one its name.
+struct Temporary {
+  FileDescriptor file;
+  String name;  // empty while the file has none
+  int error = 0;
+};
+
+// Six letters or digits that differ from call to call and from process to process.
+String RandomSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::uint64_t counter = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^
+                        (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter << 48);
+  value = (value ^ (value >> 31)) * 0x9E3779B97F4A7C15u;  // spread the bits
+  String suffix;
+  for (int i = 0; i < 6; ++i, value /= sizeof kLetters - 1)
+    suffix += kLetters[value % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// A file with no name in `directory` (O_TMPFILE), so a write killed before its end leaves
+// nothing behind. Error EOPNOTSUPP or EISDIR: the file system cannot make one.
+Temporary UnnamedTemporary(const String& directory) {
+  Temporary temporary;
+  temporary.file =
+      FileDescriptor(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!temporary.file.valid()) temporary.error = errno;
+  return temporary;
+}
+
+// A named temporary file, locked before anyone could take it for a stale one; a file that a
+// cleaner removed before the lock was taken is made again.
+Temporary NamedTemporary(const String& directory, const String& prefix) {
+  Temporary temporary;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    String name = directory + "/" + prefix + "XXXXXX";
+    FileDescriptor file(::mkostemp(name.data(), O_CLOEXEC));
+    if (!file.valid()) {
+      temporary.error = errno;
+      return temporary;
+    }
+    ::flock(file.get(), LOCK_EX);
+    if (!IsSameFile(file.get(), name)) continue;
+    temporary.file = std::move(file);
+    temporary.name = std::move(name);
+    return temporary;
+  }
+  temporary.error = EEXIST;
+  return temporary;
+}
+
+bool IsUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+Temporary MakeTemporary(const String& directory, const String& prefix, TemporaryFiles kind) {
+  if (kind == TemporaryFiles::kUnnamedWherePossible) {
+    Temporary unnamed = UnnamedTemporary(directory);
+    if (unnamed.file.valid() || !IsUnsupported(unnamed.error)) {
+      if (unnamed.file.valid()) ::flock(unnamed.file.get(), LOCK_EX);
+      return unnamed;
+    }
+  }
+  return NamedTemporary(directory, prefix);
+}
+
+// Gives an unnamed temporary file a name of the temporary pattern; 0 or the errno of linkat.
+int LinkTemporary(Temporary& temporary, const String& directory, const String& prefix) {
+  const String procPath = "/proc/self/fd/" + std::to_string(temporary.file.get());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    String name = directory + "/" + prefix + RandomSuffix();
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary.name = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// Where the new content would not fit, the file must keep its old content: the room is
+// reserved before any byte is overwritten. A file system that cannot reserve room gets the
+// part beyond the old end first, which either fits or is cut off again.
+int ReserveRoom(int fd, off_t oldSize, std::string_view bytes) {
+  const auto size = static_cast<off_t>(bytes.size());
+  if (size == 0) return 0;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+  int error = errno;
+  if (error != EOPNOTSUPP && error != ENOSYS) return error;
+  if (size <= oldSize) return 0;
+  std::string_view tail = bytes.substr(static_cast<std::size_t>(oldSize));
+  for (off_t at = oldSize; !tail.empty();) {
+    ssize_t written = ::pwrite(fd, tail.data(), tail.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error = errno;
+      if (::ftruncate(fd, oldSize) != 0) {
+        // The old content stands before oldSize either way.
+      }
+      return error;
+    }
+    tail.remove_prefix(static_cast<std::size_t>(written));
+    at += written;
+  }
+  return 0;
+}
+
 void WriteInPlace(FileDescriptor& file, const String& path, std::string_view bytes) {
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) Fail("write", path, errno);
+  if (int error = ReserveRoom(file.get(), info.st_size, bytes)) Fail("write", path, error);
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) Fail("write", path, errno);
   if (int error = WriteAll(file.get(), bytes)) Fail("write", path, error);
   if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) Fail("write", path, errno);
   if (::fsync(file.get()) != 0) Fail("write", path, errno);
@@ -132,6 +303,10 @@ std::string ReadWholeFile(const String& path) {
 }
 
 void ReplaceFileContent(const String& path, std::string_view bytes) {
+  ReplaceFileContent(path, bytes, TemporaryFiles::kUnnamedWherePossible);
+}
+
+void ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind) {
   const String target = ResolveLinks(path);
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;
@@ -146,40 +321,38 @@ void ReplaceFileContent(const String& path, std::string_view bytes) {
   if (exists && !existing.valid()) Fail("create", path, errno);
 
   const String directory = DirectoryOf(target);
-  const String base = target.substr(target.rfind('/') == String::npos ? 0 : target.rfind('/') + 1);
-  String temporaryName = directory + "/." + base + ".XXXXXX";
-  FileDescriptor temporary(::mkostemp(temporaryName.data(), O_CLOEXEC));
-  if (!temporary.valid()) {
-    int error = errno;
-    if (existing.valid()) return WriteInPlace(existing, path, bytes);
-    Fail("create", path, error);
+  const String prefix = TemporaryPrefix(target);
+  RemoveStaleTemporaryFiles(directory, prefix);
+  Temporary temporary = MakeTemporary(directory, prefix, kind);
+  if (!temporary.file.valid()) {
+    // Only a folder that refuses new files has the file written in place; where there is no
+    // room for another copy, writing in place would tear the file half-way.
+    bool refused = temporary.error == EACCES || temporary.error == EPERM;
+    if (existing.valid() && refused) return WriteInPlace(existing, path, bytes);
+    Fail("create", path, temporary.error);
   }
   if (existing.valid()) existing.Close();  // it was only a question of access
 
   auto failAndRemove = [&](int error) {
-    temporary.Close();
-    ::unlink(temporaryName.c_str());
+    temporary.file.Close();
+    if (!temporary.name.empty()) ::unlink(temporary.name.c_str());
     Fail("write", path, error);
   };
   if (exists) {
-    if (::fchown(temporary.get(), info.st_uid, info.st_gid) != 0) {
+    if (::fchown(temporary.file.get(), info.st_uid, info.st_gid) != 0) {
       // Only a privileged process may give a file away; the file then becomes the writer's.
     }
-    if (::fchmod(temporary.get(), info.st_mode & 07777) != 0) failAndRemove(errno);
-  } else if (::fchmod(temporary.get(), NewFileMode()) != 0) {
+    if (::fchmod(temporary.file.get(), info.st_mode & 07777) != 0) failAndRemove(errno);
+  } else if (::fchmod(temporary.file.get(), NewFileMode()) != 0) {
     failAndRemove(errno);
   }
-  if (int error = WriteAll(temporary.get(), bytes)) failAndRemove(error);
-  if (::fsync(temporary.get()) != 0) failAndRemove(errno);
-  if (int error = temporary.Close()) {
-    ::unlink(temporaryName.c_str());
-    Fail("write", path, error);
-  }
-  if (::rename(temporaryName.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temporaryName.c_str());
-    Fail("create", path, error);
-  }
+  if (int error = WriteAll(temporary.file.get(), bytes)) failAndRemove(error);
+  if (::fsync(temporary.file.get()) != 0) failAndRemove(errno);
+  // An unnamed file is named only now that it is whole; it keeps its lock until renamed.
+  if (temporary.name.empty())
+    if (int error = LinkTemporary(temporary, directory, prefix)) failAndRemove(error);
+  if (::rename(temporary.name.c_str(), target.c_str()) != 0) failAndRemove(errno);
+  if (int error = temporary.file.Close()) Fail("write", path, error);
   SyncDirectory(directory, path);
 }
 

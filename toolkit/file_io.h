@@ -31,11 +31,20 @@ std::string ReadWholeFile(const String& path);
 
 // Replaces the file's content by `bytes`. The new content goes to a temporary file in the
 // same directory, is flushed to disk and renamed over the file, so a crash or a failed write
-// leaves the previous content whole. A symbolic link is written through to its target, and
-// an existing file keeps its permissions (and its owner where the process may keep it). A
-// file the process may not write is refused even where its directory would allow the
-// rename. Where the directory allows no new file but the file itself is writable, the file
-// is overwritten in place.
+// leaves the previous content whole. The temporary file has no name until it is whole where
+// the file system allows (O_TMPFILE), else it is ".<name>.tmp-XXXXXX"; such files that a killed
+// write left behind are removed, never one another copy is writing. A symbolic link is
+// written through to its target, and an existing file keeps its permissions (and its owner
+// where the process may keep it). A file the process may not write is refused even where its
+// directory would allow the rename. Where there is no room for the temporary file (no space,
+// no inode, the quota) the write fails and the file stays as it was. Where the directory
+// allows no new file but the file itself is writable, the file is overwritten in place once
+// the room for the new content is reserved, so a full disk leaves the old content whole.
 void ReplaceFileContent(const String& path, std::string_view bytes);
+
+// Which temporary file a write uses: the named kind is what file systems without unnamed files
+// get; tests ask for it to try that path anywhere.
+enum class TemporaryFiles { kUnnamedWherePossible, kNamed };
+void ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind);
 
 }  // namespace toolkit

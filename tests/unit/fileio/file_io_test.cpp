@@ -3,19 +3,23 @@
 #include "toolkit/file_io.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/unprivileged.h"
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@ namespace fs = std::filesystem;
 using toolkit::EFileError;
 using toolkit::ReadWholeFile;
 using toolkit::ReplaceFileContent;
+using toolkit::TemporaryFiles;
 
 namespace {
 
@@ -184,6 +189,233 @@ TEST_F(FileIoTest, AFolderThatAllowsNoNewFileHasAWritableFileWrittenInPlace) {
                                       fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EQ(MessageAsUnprivileged([&] { ReplaceFileContent(Path("locked/list.ini"), "new"); }), "");
   EXPECT_EQ(Get(Path("locked/list.ini")), "new");
+}
+
+// Both kinds of temporary file: unnamed where the file system allows, named elsewhere.
+class FileIoEachTemporaryTest : public FileIoTest,
+                                public ::testing::WithParamInterface<TemporaryFiles> {
+ protected:
+  void Replace(const std::string& path, std::string_view bytes) const {
+    ReplaceFileContent(path, bytes, GetParam());
+  }
+  // The message of the EFileError a write throws, "" when it throws none.
+  std::string MessageOf(const std::string& path, std::string_view bytes) const {
+    try {
+      Replace(path, bytes);
+    } catch (const EFileError& error) {
+      return error.what();
+    }
+    return "";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileIoEachTemporaryTest,
+                         ::testing::Values(TemporaryFiles::kUnnamedWherePossible,
+                                           TemporaryFiles::kNamed),
+                         [](const auto& row) {
+                           return row.param == TemporaryFiles::kNamed ? "named" : "unnamed";
+                         });
+
+// Writes to `path` until the file system has no room left.
+void FillWithData(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  std::string block(4096, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+// Makes empty files in `folder` until the file system has no inode left.
+void FillWithFiles(const fs::path& folder) {
+  for (int i = 0;; ++i) {
+    int fd = ::open((folder / ("inode-" + std::to_string(i))).c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    ::close(fd);
+  }
+}
+
+// A list of 67 entries, as big as the one a full disk once tore.
+std::string OldList() {
+  std::string list = "{\\rtf1\\ansi ";
+  for (int i = 0; list.size() < 4054; ++i)
+    list += "http://127.0.0.1:47831/" + std::to_string(i) + "\\par ";
+  return list + "}";
+}
+
+// On a full disk or one without a free inode, a write fails with its reason and the old file
+// stays byte for byte, with nothing beside it; in place (a folder that allows no new file),
+// the room is reserved first, so a lack of it changes nothing either.
+TEST_P(FileIoEachTemporaryTest, WithoutRoomTheOldFileStaysByteForByte) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool inPlace;
+    std::function<void(const fs::path&)> fill;
+    std::size_t newSize;
+    const char* message;  // "" for a write that succeeds
+  } cases[] = {
+      {"no room for data", "size=64k", false, [](const fs::path& d) { FillWithData(d / "filler"); },
+       8000, "Cannot write file \"%\". No space left on device"},
+      {"no inode", "size=1m,nr_inodes=8", false, [](const fs::path& d) { FillWithFiles(d); }, 8000,
+       "Cannot create file \"%\". No space left on device"},
+      {"in place without room", "size=64k", true,
+       [](const fs::path& d) { FillWithData(d / "filler"); }, 8000,
+       "Cannot write file \"%\". No space left on device"},
+      {"in place with room for the new content", "size=64k", true,
+       [](const fs::path& d) { FillWithData(d / "filler"); }, 3000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path mountPoint = dir_ / "small";
+    fs::create_directory(mountPoint);
+    std::string failures = tamlo::test::InSmallTmpfs(mountPoint, c.options, [&]() -> std::string {
+      const std::string list = (mountPoint / "list.ini").string();
+      const std::string old = OldList();
+      Put(list, old);
+      c.fill(mountPoint);
+      const std::vector<std::string> namesBefore = Names(mountPoint);
+      const std::string bytes(c.newSize, 'n');
+      std::string message;
+      if (c.inPlace) {
+        fs::permissions(list, fs::perms::all);
+        fs::permissions(mountPoint, fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        message = MessageAsUnprivileged([&] { Replace(list, bytes); });
+      } else {
+        message = MessageOf(list, bytes);
+      }
+      std::string expected = c.message;
+      if (auto at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, list);
+      std::string wrong;
+      if (message != expected) wrong += "message \"" + message + "\"; ";
+      if (Get(list) != (expected.empty() ? bytes : old)) wrong += "the file changed; ";
+      if (Names(mountPoint) != namesBefore) wrong += "files beside it changed; ";
+      return wrong;
+    });
+    if (failures == tamlo::test::kNoTmpfs) GTEST_SKIP() << failures;
+    EXPECT_EQ(failures, "");
+    fs::remove(mountPoint);
+  }
+}
+
+// Keeps an exclusive lock on `path` in a child process, as a copy of the program writing that
+// temporary file would, until the object goes.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(release_[1]);
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ::flock(fd, LOCK_EX);
+      char byte = 1;
+      ssize_t ignored = ::write(ready[1], &byte, 1);
+      ignored = ::read(release_[0], &byte, 1);
+      (void)ignored;
+      ::_exit(0);
+    }
+    char byte;
+    ssize_t ignored = ::read(ready[0], &byte, 1);
+    (void)ignored;
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~LockHolder() {
+    ::close(release_[1]);
+    ::waitpid(child_, nullptr, 0);
+    ::close(release_[0]);
+  }
+
+ private:
+  int release_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+TEST_P(FileIoEachTemporaryTest, StaleTemporaryFilesAreRemovedOthersWritingAreNot) {
+  Put(Path("list.ini"), "old");
+  const std::vector<std::string> stale = {".list.ini.tmp-abc123", ".list.ini.tmp-ZZZZZZ"};
+  for (const std::string& name : stale) Put(Path(name), "left by a killed write");
+  const std::vector<std::string> kept = {
+      ".list.ini.abc12",   ".list.ini.abc1234", ".list.ini.ab-123",
+      ".other.ini.abc123", "list.ini.abc123",   ".list.ini.backup",
+  };
+  for (const std::string& name : kept) Put(Path(name), "not ours");
+  fs::create_directory(Path(".list.ini.tmp-folder"));
+  LockHolder inFlight(Path(".list.ini.tmp-Writer"));
+
+  Replace(Path("list.ini"), "new");
+
+  EXPECT_EQ(Get(Path("list.ini")), "new");
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {".list.ini.tmp-Writer", ".list.ini.tmp-folder", "list.ini"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir_), expected);
+}
+
+// Runs `write` in a child process again and again until it is killed; false when a write
+// failed.
+pid_t StartWritingForever(const std::function<void()>& write) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      for (;;) write();
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+  return child;
+}
+
+TEST_P(FileIoEachTemporaryTest, WritesKilledAtAnyMomentLeaveNoTemporaryFile) {
+  const std::string list = Path("list.ini");
+  const std::string first(200000, 'a'), second(150000, 'b');
+  Put(list, first);
+  for (int kill = 0; kill < 50; ++kill) {
+    pid_t writer = StartWritingForever([&] {
+      Replace(list, second);
+      Replace(list, first);
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (kill % 25)));
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "a write failed";
+    const std::string content = Get(list);
+    ASSERT_TRUE(content == first || content == second) << content.size() << " bytes";
+  }
+  Replace(list, "last");
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
+}
+
+// Two copies of the program writing at once (Home) never take each other's temporary file for
+// a stale one: every write of both succeeds.
+TEST_P(FileIoEachTemporaryTest, TwoWritersAtOnceNeverRemoveEachOthersFile) {
+  const std::string list = Path("list.ini");
+  Put(list, "start");
+  auto writeMany = [&](char letter) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        for (int i = 0; i < 300; ++i) Replace(list, std::string(5000 + i, letter));
+      } catch (...) {
+        ::_exit(3);
+      }
+      ::_exit(0);
+    }
+    return child;
+  };
+  pid_t one = writeMany('x'), two = writeMany('y');
+  for (pid_t writer : {one, two}) {
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
 }
 
 }  // namespace
