@@ -2,6 +2,7 @@
 and the question asked before a download that no click started."""
 
 import unittest
+import urllib.parse
 
 import harness
 from harness import downloads, interact, xwindows
@@ -27,6 +28,8 @@ def pages():
         "/hostile": harness.Attachment(NOTES, "../.bashrc", "text/plain"),
         "/click.html": harness.html_page("Click", WHOLE_PAGE_LINK.format("/notes")),
         "/scripted.html": script_page("Scripted", "location.href = '/notes';"),
+        "/redirect": (302, "text/html", "", {"Location": "/notes"}),
+        "/scripted-redirect.html": script_page("Redirected", "location.href = '/redirect';"),
         "/many.html": script_page("Many", """
             for (let i = 0; i < 20; i++) {
               const link = document.createElement('a');
@@ -44,8 +47,9 @@ def pages():
 class DownloadCase(harness.E2ECase):
     """Each case has a home of its own and starts the program at the start page."""
 
-    def start(self, download_dir="Incoming", existing=None):
+    def start(self, download_dir="Incoming", existing=None, opener=False):
         self.home = Home(download_dir)
+        self.opened = self.home.install_opener() if opener else None
         for name, content in (existing or {}).items():
             self.home.downloads.mkdir(parents=True, exist_ok=True)
             (self.home.downloads / name).write_bytes(content)
@@ -107,6 +111,28 @@ class WhereDownloadsLand(DownloadCase):
         self.assertFalse((self.home.path / ".bashrc").exists())
 
 
+class OpeningDownloads(DownloadCase):
+    def opened_paths(self):
+        """What the handler was asked to open, as paths (it may get a path or a file URI)."""
+        lines = self.opened.read_text().splitlines() if self.opened.exists() else []
+        return [urllib.parse.unquote(urllib.parse.urlparse(line).path).rstrip("/")
+                for line in lines]
+
+    def test_open_and_show_in_folder_go_through_the_desktops_handlers(self):
+        self.start(opener=True)
+        self.download_typed("/notes")
+        self.wait_done("notes.txt")
+        window = DownloadsWindow(self.app)
+        window.click("notes.txt", "Open")
+        file_path = str(self.home.downloads / "notes.txt")
+        harness.wait_for(lambda: self.opened_paths() == [file_path], 20,
+                         "the handler to open the file")
+        # No file manager answers on this session's bus: the folder opens with its handler.
+        window.click("notes.txt", "Show in Folder")
+        harness.wait_for(lambda: self.opened_paths() == [file_path, str(self.home.downloads)],
+                         20, "the handler to open the folder")
+
+
 class FailureAndCancel(DownloadCase):
     def test_a_download_the_server_cuts_shows_why_and_leaves_nothing(self):
         self.start()
@@ -150,6 +176,14 @@ class UnaskedDownloads(DownloadCase):
         downloads.wait_gone(self.app, "Download")
         downloads.settle()
         self.assertEqual(self.home.files(), {})
+
+    def test_a_download_a_script_reaches_through_a_redirect_asks_too(self):
+        self.start()
+        self.window.go_to(self.pages.url("/scripted-redirect.html"))
+        question = downloads.wait_for_dialog(self.app, "Download")
+        self.assertIn("notes.txt", " ".join(downloads.dialog_texts(question)))
+        downloads.press(question, "Cancel")
+        downloads.wait_gone(self.app, "Download")
 
     def test_save_in_the_question_saves_the_download(self):
         self.start()

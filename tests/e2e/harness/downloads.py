@@ -21,6 +21,23 @@ class Home:
             (config / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="$HOME/{download_dir}"\n')
         self.downloads = self.path / (download_dir or "Downloads")
 
+    def install_opener(self):
+        """Makes a recording program the desktop's handler for text files and folders;
+        returns the file where it writes each address it is asked to open, one a line."""
+        record = self.path / "opened.txt"
+        script = self.path / "opener.sh"
+        script.write_text(f'#!/bin/sh\necho "$1" >> "{record}"\n')
+        script.chmod(0o755)
+        applications = self.path / ".local/share/applications"
+        applications.mkdir(parents=True)
+        (applications / "tamlo-test-opener.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Test opener\n"
+            f"Exec={script} %u\nMimeType=text/plain;inode/directory;\nNoDisplay=true\n")
+        (self.path / ".config/mimeapps.list").write_text(
+            "[Default Applications]\ntext/plain=tamlo-test-opener.desktop\n"
+            "inode/directory=tamlo-test-opener.desktop\n")
+        return record
+
     def environment(self):
         return {"HOME": str(self.path), "XDG_CONFIG_HOME": str(self.path / ".config"),
                 "XDG_DATA_HOME": str(self.path / ".local/share"),
