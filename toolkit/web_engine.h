@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "toolkit/object.h"
+#include "toolkit/page_commands.h"
 
 namespace toolkit {
 
@@ -33,6 +34,8 @@ class WebEngineListener {
   virtual void EngineTitleChanged() = 0;
   // IsLoading() changed.
   virtual void EngineLoadingChanged() = 0;
+  // A key, pointer button or context-menu entry of the page asked for `command`.
+  virtual void EngineCommand(PageCommand command) = 0;
 };
 
 // Primitives only: an engine checks nothing and decides nothing. It reports to its listener
@@ -47,7 +50,10 @@ class WebEngine {
   virtual void GoBack() = 0;
   virtual void GoForward() = 0;
   virtual void Reload() = 0;
+  virtual void ReloadBypassingCache() = 0;
   virtual void StopLoading() = 0;
+  // Carries out one of the view's own commands (find, zoom, print, inspector).
+  virtual void RunViewCommand(PageCommand command) = 0;
   virtual bool CanGoBack() const = 0;
   virtual bool CanGoForward() const = 0;
   virtual bool IsLoading() const = 0;
@@ -83,6 +89,10 @@ enum class EngineState { NotCreated, Creating, Ready, Failed };
 // really has no title, or about:blank). A title equal to the last one reported is not
 // reported again, except that each untitled document counts as a title of its own: moving
 // from one untitled page to another reports the empty title again.
+//
+// The page's keys and menu entries that move in the history or reload go through the
+// pane's own operations, exactly as the window's buttons do; the view's own commands reach
+// the engine only once it is ready.
 class BrowserPane : private WebEngineListener {
  public:
   using TitleChange = std::function<void(const String& title)>;
@@ -114,6 +124,7 @@ class BrowserPane : private WebEngineListener {
   void EngineHistoryChanged() override;
   void EngineTitleChanged() override;
   void EngineLoadingChanged() override;
+  void EngineCommand(PageCommand command) override;
   void LoadIfAddress(const String& url);
   void ReportTitleOnceSettled();
   bool Ready() const { return state_ == EngineState::Ready; }

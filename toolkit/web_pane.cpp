@@ -143,6 +143,24 @@ void BrowserPane::EngineLoadingChanged() {
   if (Ready() && !engine_->IsLoading()) ReportTitleOnceSettled();
 }
 
+void BrowserPane::EngineCommand(PageCommand command) {
+  switch (command) {
+    case PageCommand::Reload:
+      return Refresh();
+    case PageCommand::ReloadBypassingCache:
+      if (Ready()) engine_->ReloadBypassingCache();
+      return;
+    case PageCommand::GoBack:
+      return GoBack();
+    case PageCommand::GoForward:
+      return GoForward();
+    case PageCommand::Stop:
+      return Stop();
+    default:
+      if (Ready()) engine_->RunViewCommand(command);
+  }
+}
+
 void BrowserPane::ReportTitleOnceSettled() {
   String title = engine_->Title();
   // A new document is untitled until its own title is read: wait for the navigation's end.

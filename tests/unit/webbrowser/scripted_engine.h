@@ -4,16 +4,51 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/web_engine.h"
 
 namespace tamlo::test {
 
+inline std::string_view CommandName(toolkit::PageCommand command) {
+  using enum toolkit::PageCommand;
+  switch (command) {
+    case Reload:
+      return "reload";
+    case ReloadBypassingCache:
+      return "reload bypassing cache";
+    case GoBack:
+      return "back";
+    case GoForward:
+      return "forward";
+    case Stop:
+      return "stop";
+    case Find:
+      return "find";
+    case FindNext:
+      return "find next";
+    case FindPrevious:
+      return "find previous";
+    case ZoomIn:
+      return "zoom in";
+    case ZoomOut:
+      return "zoom out";
+    case ZoomReset:
+      return "zoom reset";
+    case Print:
+      return "print";
+    case Inspect:
+      return "inspect";
+  }
+  return "?";
+}
+
 class ScriptedEngine final : public toolkit::WebEngine {
  public:
   // Everything the pane asked for, in order: "create", "load <url>", "back", "forward",
-  // "reload", "stop".
+  // "reload", "reload bypassing cache", "stop", and the view's own commands ("find",
+  // "zoom in", "print", ...; see CommandName).
   std::vector<std::string> calls;
 
   // --- what the test makes happen -----------------------------------------------------
@@ -32,6 +67,8 @@ class ScriptedEngine final : public toolkit::WebEngine {
     loading_ = loading;
     listener_->EngineLoadingChanged();
   }
+  // A key or menu entry of the page asks for `command`.
+  void Command(toolkit::PageCommand command) { listener_->EngineCommand(command); }
   // What the engine answers, without any report.
   void SetUri(std::string uri) { uri_ = std::move(uri); }
   bool Created() const { return listener_ != nullptr; }
@@ -45,7 +82,11 @@ class ScriptedEngine final : public toolkit::WebEngine {
   void GoBack() override { calls.push_back("back"); }
   void GoForward() override { calls.push_back("forward"); }
   void Reload() override { calls.push_back("reload"); }
+  void ReloadBypassingCache() override { calls.push_back("reload bypassing cache"); }
   void StopLoading() override { calls.push_back("stop"); }
+  void RunViewCommand(toolkit::PageCommand command) override {
+    calls.push_back(std::string(CommandName(command)));
+  }
   bool CanGoBack() const override { return canGoBack_; }
   bool CanGoForward() const override { return canGoForward_; }
   bool IsLoading() const override { return loading_; }

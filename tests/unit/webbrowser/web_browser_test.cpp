@@ -357,7 +357,9 @@ TEST(Pane, FailureDuringCreateCall) {
     void GoBack() override {}
     void GoForward() override {}
     void Reload() override {}
+    void ReloadBypassingCache() override {}
     void StopLoading() override {}
+    void RunViewCommand(toolkit::PageCommand) override {}
     bool CanGoBack() const override { return true; }
     bool CanGoForward() const override { return true; }
     bool IsLoading() const override { return true; }

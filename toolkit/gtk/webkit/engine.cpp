@@ -9,6 +9,7 @@
 
 #include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/page_frame.h"
+#include "toolkit/gtk/webkit/view_commands.h"
 #include "toolkit/gtk/webkit/web_context.h"
 #include "toolkit/web_engine.h"
 
@@ -56,7 +57,9 @@ class WebKitEngine final : public WebEngine {
   void GoBack() override { webkit_web_view_go_back(view_); }
   void GoForward() override { webkit_web_view_go_forward(view_); }
   void Reload() override { webkit_web_view_reload(view_); }
+  void ReloadBypassingCache() override { webkit_web_view_reload_bypass_cache(view_); }
   void StopLoading() override { webkit_web_view_stop_loading(view_); }
+  void RunViewCommand(PageCommand command) override { webkit::RunOnView(view_, command); }
   bool CanGoBack() const override { return webkit_web_view_can_go_back(view_); }
   bool CanGoForward() const override { return webkit_web_view_can_go_forward(view_); }
   bool IsLoading() const override { return webkit_web_view_is_loading(view_); }
@@ -85,6 +88,7 @@ WebKitEngine::~WebKitEngine() {
 void WebKitEngine::Disconnect() {
   if (!view_) return;
   g_signal_handlers_disconnect_by_data(view_, this);
+  webkit::RouteCommands(view_, nullptr);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
 }
 
@@ -97,6 +101,8 @@ void WebKitEngine::Create(WebEngineListener& listener) {
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(webkit::SharedWebContext()));
   webkit::PageFrame frame = webkit::MakePageFrame(view_);
   gtk_box_pack_start(GTK_BOX(container_), frame.root, TRUE, TRUE, 0);
+  // The page's keys and menu go through the pane, so the window follows as for its buttons.
+  webkit::RouteCommands(view_, [this](PageCommand command) { listener_->EngineCommand(command); });
   // New-window requests ("create") and script dialogs ("script-dialog") keep WebKit's own
   // handling: no handler of ours is connected to them.
   g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);

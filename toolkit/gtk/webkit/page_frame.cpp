@@ -1,7 +1,11 @@
 #include "toolkit/gtk/webkit/page_frame.h"
 
 #include "toolkit/gtk/webkit/authentication.h"
+#include "toolkit/gtk/webkit/context_menu.h"
 #include "toolkit/gtk/webkit/downloads.h"
+#include "toolkit/gtk/webkit/find_bar.h"
+#include "toolkit/gtk/webkit/inspector.h"
+#include "toolkit/gtk/webkit/keys.h"
 #include "toolkit/gtk/webkit/permissions.h"
 
 namespace toolkit::webkit {
@@ -13,6 +17,10 @@ void AttachFeatures(PageFrame& frame) {
   AttachDownloadGestures(frame.view);
   AttachPermissions(frame.view);
   AttachAuthentication(frame.view);
+  AttachKeys(frame);
+  AttachFindBar(frame);
+  AttachInspector(frame);
+  AttachContextMenu(frame);
 }
 
 }  // namespace

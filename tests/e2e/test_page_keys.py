@@ -1,0 +1,248 @@
+"""The web pane's own keys, pointer buttons and context menu, pressed as a person does with
+the focus in the page: find in page, zoom, print, reload, history, the web inspector; and a
+page that takes a key for itself keeps it."""
+
+import unittest
+
+import harness
+from harness import accessibility, interact, xwindows
+
+START_TITLE = "Start"
+START_TIMEOUT_S = 30.0
+# Each key the page receives is told to the server, so a case knows the page has the focus.
+KEY_REPORTER = "<script>addEventListener('keydown', e => fetch('/key?' + e.key));</script>"
+# The page's width in CSS pixels as its title: page zoom narrows it.
+WIDTH_IN_TITLE = ("<script>const show = () => document.title = 'width ' + innerWidth;"
+                  "show(); setInterval(show, 50);</script>")
+FRUIT = "<p>An Apple a day.</p><p>apple pie</p><p>Pineapple? APPLE!</p><p>pear</p>"
+
+
+def width_of(caption):
+    return int(caption.split()[-1]) if caption.startswith("width ") else None
+
+
+class PageKeysCase(harness.E2ECase):
+    """Starts the program at a start page of `start_body` and puts the focus in the page."""
+    start_body = KEY_REPORTER
+    more_pages = {}
+
+    def setUp(self):
+        super().setUp()
+        pages = {harness.START_PAGE_PATH: harness.html_page(START_TITLE, self.start_body),
+                 "/b.html": harness.html_page("Page B", KEY_REPORTER)}
+        pages.update(self.more_pages)
+        self.pages = self.serve_pages(pages)
+        self.program = self.start_program()
+        self.window = harness.MainWindow(self.program.pid)
+        self.app = self.window.application
+        self.start_url = self.pages.url(harness.START_PAGE_PATH)
+        self.wait_for_start_page()
+        self.focus_page()
+
+    def wait_for_start_page(self):
+        self.window.wait_for_page(START_TITLE, self.start_url, timeout=START_TIMEOUT_S)
+
+    def pane(self):
+        return accessibility.find(self.app, None, "Web page")
+
+    def focus_page(self):
+        """Clicks into the page and waits until a key typed there reaches it."""
+        x, y, width, height = accessibility.extents(self.pane())
+        interact.click_at(x + width // 2, y + height // 3)
+        self.press_and_see_the_page_get("Shift")
+
+    def press_and_see_the_page_get(self, key):
+        seen = self.pages.requested_paths().count(f"/key?{key}")
+        interact.key(key)
+        self.pages.wait_for_request(f"/key?{key}", count=seen + 1)
+
+    def requests_of(self, path):
+        return self.pages.requested_paths().count(path)
+
+
+class FindTest(PageKeysCase):
+    start_body = KEY_REPORTER + FRUIT
+
+    def matches(self, text):
+        return accessibility.find(self.app, "label", text)
+
+    def test_ctrl_f_finds_as_you_type_enter_moves_on_escape_gives_the_page_the_focus(self):
+        interact.key("ctrl+f")
+        entry = accessibility.find(self.app, "text", "Find in page")
+        interact.type_text("apple")
+        self.matches("1 of 4")  # any letter case, inside words too
+        interact.key("Return")
+        self.matches("2 of 4")
+        interact.key("Return", "Return", "Return")
+        self.matches("1 of 4")  # round again
+        interact.key("shift+Return")
+        self.matches("4 of 4")
+        interact.key("F3")
+        self.matches("1 of 4")
+        interact.key("shift+F3")
+        self.matches("4 of 4")
+        interact.type_text(" tart")
+        self.matches("No matches")
+        interact.key(*["BackSpace"] * 5)
+        self.matches("1 of 4")
+        interact.key("Escape")
+        harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+        self.press_and_see_the_page_get("q")
+
+    def test_the_bar_is_inside_the_pane_at_its_bottom_and_close_hides_it(self):
+        interact.key("ctrl+f")
+        entry = accessibility.find(self.app, "text", "Find in page")
+        px, py, pwidth, pheight = accessibility.extents(self.pane())
+        ex, ey, ewidth, eheight = accessibility.extents(entry)
+        self.assertTrue(px <= ex and ex + ewidth <= px + pwidth, "inside the pane's width")
+        self.assertTrue(py + pheight - 3 * eheight <= ey and ey + eheight <= py + pheight,
+                        "at the pane's bottom")
+        interact.type_text("pear")
+        self.matches("1 of 1")
+        interact.click_at(*accessibility.centre(accessibility.find(self.app, "push button",
+                                                                   "Close")))
+        harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+        self.press_and_see_the_page_get("w")
+        # Shown again, it finds the same text again.
+        interact.key("F3")
+        self.matches("1 of 1")
+
+
+class ZoomTest(PageKeysCase):
+    start_body = KEY_REPORTER + WIDTH_IN_TITLE + "<a href='/b.html' id=b>B</a>"
+    more_pages = {"/b.html": harness.html_page("B", KEY_REPORTER + WIDTH_IN_TITLE)}
+
+    def wait_for_start_page(self):
+        harness.wait_for(lambda: self.width() and self.window.address() == self.start_url,
+                         START_TIMEOUT_S, "the start page with its width")
+
+    def width(self):
+        return width_of(self.window.caption())
+
+    def wait_width(self, expected, what):
+        return harness.wait_for(lambda: abs((self.width() or 0) - expected) <= 2 and self.width(),
+                                10, f"{what}: width {expected}, shows {self.window.caption()!r}")
+
+    def test_ctrl_plus_twice_then_ctrl_0_zooms_and_restores_the_whole_page(self):
+        start = self.width()
+        interact.key("ctrl+plus")
+        self.wait_width(start / 1.1, "at 110 %")
+        interact.key("ctrl+equal")
+        self.wait_width(start / 1.25, "at 125 %")
+        interact.key("ctrl+0")
+        self.wait_width(start, "back at 100 %")
+        interact.key("ctrl+minus")
+        self.wait_width(start / 0.9, "at 90 %")
+
+
+class ReloadAndHistoryTest(PageKeysCase):
+    # The page itself goes to the slow page on "n", so the focus stays in the page.
+    start_body = KEY_REPORTER + ("<script>addEventListener('keydown', e => {"
+                                 " if (e.key == 'n') location = '/slow.html'; });</script>")
+    more_pages = {"/slow.html": harness.html_page("Slow page")}
+
+    def test_f5_ctrl_r_and_shift_f5_reload_the_page_shift_f5_past_the_cache(self):
+        for key in ["F5", "ctrl+r", "shift+F5", "ctrl+shift+r"]:
+            with self.subTest(key=key):
+                before = self.requests_of(harness.START_PAGE_PATH)
+                interact.key(key)
+                self.pages.wait_for_request(harness.START_PAGE_PATH, count=before + 1)
+                self.window.wait_for_page(START_TITLE, self.start_url)
+                last = self.pages.requests[-1] if self.pages.requests else None
+                bypassing = "shift" in key
+                self.assertEqual(bypassing, "no-cache" in str(last.headers.get("Cache-Control")),
+                                 f"{key}: {last.headers}")
+                self.press_and_see_the_page_get("Shift")  # the page still has the focus
+
+    def test_alt_left_alt_right_and_the_side_buttons_move_as_the_toolbar_does(self):
+        b_url = self.pages.url("/b.html")
+        self.window.go_to(b_url)
+        self.window.wait_for_page("Page B", b_url)
+        self.focus_page()
+        steps = [("key", "alt+Left", START_TITLE, self.start_url, False, True),
+                 ("key", "alt+Right", "Page B", b_url, True, False),
+                 ("button", "8", START_TITLE, self.start_url, False, True),
+                 ("button", "9", "Page B", b_url, True, False)]
+        for kind, what, title, address, back, forward in steps:
+            with self.subTest(what=what):
+                if kind == "key":
+                    interact.key(what)
+                else:
+                    interact.click_at(*interact.pointer_location(), button=int(what))
+                self.window.wait_for_page(title, address)
+                harness.wait_for(lambda: self.window.enabled_states(["Back", "Forward"]) ==
+                                 {"Back": back, "Forward": forward}, 10, "Back and Forward")
+
+    def test_escape_stops_a_page_that_is_loading(self):
+        self.pages.hold("/slow.html")
+        interact.key("n")
+        self.pages.wait_for_request("/slow.html")
+        interact.key("Escape")
+        self.pages.release("/slow.html")
+        self.window.settle()
+        self.assertEqual((START_TITLE, self.start_url), (self.window.caption(),
+                                                          self.window.address()))
+        self.press_and_see_the_page_get("Shift")
+
+
+# Every key the page gets it keeps: preventDefault.
+KEEPS_KEYS = ("<script>addEventListener('keydown', e => { fetch('/key?' + e.key);"
+              " e.preventDefault(); });</script>")
+
+
+class PageKeepsItsKeysTest(PageKeysCase):
+    start_body = KEEPS_KEYS
+    more_pages = {"/b.html": harness.html_page("Page B", KEEPS_KEYS)}
+
+    def test_a_page_that_takes_f5_and_ctrl_r_keeps_them(self):
+        b_url = self.pages.url("/b.html")
+        self.window.go_to(b_url)
+        self.window.wait_for_page("Page B", b_url)
+        self.focus_page()
+        requests = self.requests_of("/b.html")
+        for key, seen in [("F5", "F5"), ("ctrl+r", "r"), ("shift+F5", "F5")]:
+            self.press_and_see_the_page_get_as(key, seen)
+        self.window.settle()
+        self.assertEqual(requests, self.requests_of("/b.html"), "no reload")
+        self.assertEqual(("Page B", b_url), (self.window.caption(), self.window.address()))
+
+    def test_ctrl_f_belongs_to_the_browser_even_so(self):
+        interact.key("ctrl+f")
+        accessibility.find(self.app, "text", "Find in page")
+        self.window.settle()
+        self.assertNotIn("/key?f", self.pages.requested_paths(), "the page never saw it")
+
+    def press_and_see_the_page_get_as(self, key, seen):
+        count = self.requests_of(f"/key?{seen}")
+        interact.key(key)
+        self.pages.wait_for_request(f"/key?{seen}", count=count + 1)
+
+
+HEIGHT_IN_TITLE = ("<script>const show = () => document.title = 'height ' + innerHeight;"
+                   "show(); setInterval(show, 50);</script>")
+
+
+class InspectorTest(PageKeysCase):
+    """WebKit's inspector opens docked below the page, as WebKit shows it by default (its own
+    buttons detach it into a window): the page grows shorter."""
+    start_body = KEY_REPORTER + HEIGHT_IN_TITLE
+
+    def height(self):
+        caption = self.window.caption()
+        return int(caption.split()[-1]) if caption.startswith("height ") else None
+
+    def wait_for_start_page(self):
+        harness.wait_for(lambda: self.height() and self.window.address() == self.start_url,
+                         START_TIMEOUT_S, "the start page with its height")
+
+    def inspector_opens_on(self, key):
+        full = self.height()
+        interact.key(key)
+        harness.wait_for(lambda: self.height() < full * 0.9, 30,
+                         f"the inspector to take room from the page of height {full}")
+
+    def test_f12_opens_the_web_inspector(self):
+        self.inspector_opens_on("F12")
+
+    def test_ctrl_shift_i_opens_the_web_inspector(self):
+        self.inspector_opens_on("ctrl+shift+i")
