@@ -47,6 +47,12 @@ class TRichEdit : public TControl {
   int SelStart() const;
   int SelLength() const;
   void SetSelection(int start, int length);
+  // Takes back the last edit (typing and deleting go by words; a paste, a deleted selection
+  // and Append are one step each) or puts it back, text and formats; Ctrl+Z, Ctrl+Shift+Z
+  // and Ctrl+Y do the same. False when there was none. Loading a document forgets them.
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const;
   void SetAutoURLDetect(bool on);
   bool AutoURLDetect() const;
   // Shows the link's address (a link field's target) as a tooltip while the pointer is over a

@@ -97,6 +97,23 @@ class FavouritesWindowTest(harness.E2ECase):
         quit_program(self, program, main_window)
         self.assertEqual(typed, favourites.file_paragraphs(program.favourites_path))
 
+    def test_ctrl_z_undoes_a_typed_word_and_ctrl_shift_z_puts_it_back(self):
+        program, main_window = start_with_file(self, b"Kept line")
+        window = favourites.open_favourites(program)
+        favourites.click_text(window.list, "Kept line")
+        interact.key("ctrl+End")
+        interact.type_text(" two words")
+        harness.wait_for(lambda: window.text() == "Kept line two words", 10, "the typed words")
+        interact.key("ctrl+z")
+        harness.wait_for(lambda: window.text() == "Kept line two", 10, "the last word undone")
+        interact.key("ctrl+z")
+        harness.wait_for(lambda: window.text() == "Kept line", 10, "both words undone")
+        interact.key("ctrl+shift+z")
+        harness.wait_for(lambda: window.text() == "Kept line two", 10, "a word redone")
+        window.close_with_close_box()
+        quit_program(self, program, main_window)
+        self.assertEqual(["Kept line two"], favourites.file_paragraphs(program.favourites_path))
+
     def test_the_window_stays_above_the_main_window_which_is_disabled_meanwhile(self):
         program, main_window = start_with_file(self)
         application = program.application()

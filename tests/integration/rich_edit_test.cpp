@@ -604,4 +604,99 @@ TEST_F(RichEditTest, TheSpellCheckerLeavesLinksAlone) {
   EXPECT_TRUE(unchecked(kInPageA)) << "marking addresses again keeps the named link unchecked";
 }
 
+// Undo and redo as the keys give them: typing and deleting by words, a paste and an Add as
+// one step each, the text coming back with its formats and its named link.
+TEST_F(RichEditTest, UndoTakesBackTypingByWordsAndRedoPutsItBack) {
+  edit_->SetText("list");
+  edit_->SetSelStart(4);
+  for (const char c : std::string(" one two")) Type(std::string(1, c));
+  EXPECT_EQ(edit_->Text(), "list one two");
+  ASSERT_TRUE(edit_->Undo());
+  EXPECT_EQ(edit_->Text(), "list one");
+  ASSERT_TRUE(edit_->Undo());
+  EXPECT_EQ(edit_->Text(), "list");
+  EXPECT_FALSE(edit_->Undo());
+  ASSERT_TRUE(edit_->Redo());
+  ASSERT_TRUE(edit_->Redo());
+  EXPECT_EQ(edit_->Text(), "list one two");
+  EXPECT_FALSE(edit_->Redo());
+  EXPECT_EQ(edit_->SelStart(), 12);
+}
+
+TEST_F(RichEditTest, UndoTakesBackDeletingByWordsPastingAndAppending) {
+  edit_->SetText("alpha beta");
+  edit_->SetSelStart(10);
+  for (int i = 0; i < 6; ++i) Backspace();  // "beta" and the blank
+  EXPECT_EQ(edit_->Text(), "alph");
+  ASSERT_TRUE(edit_->Undo());
+  EXPECT_EQ(edit_->Text(), "alpha");
+  ASSERT_TRUE(edit_->Undo());
+  EXPECT_EQ(edit_->Text(), "alpha beta");
+
+  edit_->SetSelStart(5);
+  GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(View()), GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, " pasted http://p.example/", -1);
+  g_signal_emit_by_name(View(), "paste-clipboard");
+  ASSERT_TRUE(PumpUntil([&] { return edit_->Text() == "alpha pasted http://p.example/ beta"; }));
+  EXPECT_EQ(edit_->LinkAt(15), "http://p.example/");
+  ASSERT_TRUE(edit_->Undo());
+  EXPECT_EQ(edit_->Text(), "alpha beta");
+  EXPECT_EQ(edit_->LinkAt(6), "");
+
+  edit_->Append("01/02/2026: Title\r\nhttp://added.example/");
+  ASSERT_TRUE(edit_->Undo());
+  EXPECT_EQ(edit_->Text(), "alpha beta");
+}
+
+TEST_F(RichEditTest, UndoneDeletionsComeBackWithTheirFormatsAndFields) {
+  Put(File("list.ini"), kNamedLinkRtf);
+  edit_->LoadFromFile(File("list.ini"));
+  const std::string before = Get(File("list.ini"));
+  const richtext::Document original = SavedDocument(*edit_, File("before.ini"));
+  edit_->SetSelection(0, 20);  // "See Page A here or h"
+  DeleteSelection();
+  EXPECT_EQ(edit_->LinkAt(0), "");
+  ASSERT_TRUE(edit_->Undo());
+  EXPECT_EQ(edit_->LinkAt(kInPageA), "http://127.0.0.1/a.html#top");
+  EXPECT_EQ(edit_->LinkAt(20), "http://b.example/");
+  EXPECT_EQ(SavedDocument(*edit_, File("after.ini")), original);
+  ASSERT_TRUE(edit_->Redo());
+  EXPECT_EQ(edit_->Text(), "ttp://b.example/\r\nnext");
+}
+
+TEST_F(RichEditTest, TheKeysUndoAndRedo) {
+  edit_->SetText("");
+  ShowWindow();
+  gtk_widget_grab_focus(GTK_WIDGET(View()));
+  Type("word");
+  auto press = [&](guint key, GdkModifierType modifiers) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(View()))));
+    event->key.keyval = key;
+    event->key.state = modifiers;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(View(), "key-press-event", event, &handled);
+    gdk_event_free(event);
+    Pump();
+    return handled != FALSE;
+  };
+  EXPECT_TRUE(press(GDK_KEY_z, GDK_CONTROL_MASK));
+  EXPECT_EQ(edit_->Text(), "");
+  EXPECT_TRUE(press(GDK_KEY_Z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+  EXPECT_EQ(edit_->Text(), "word");
+  EXPECT_TRUE(press(GDK_KEY_z, GDK_CONTROL_MASK));
+  EXPECT_TRUE(press(GDK_KEY_y, GDK_CONTROL_MASK));
+  EXPECT_EQ(edit_->Text(), "word");
+}
+
+TEST_F(RichEditTest, LoadingADocumentForgetsWhatCameBefore) {
+  edit_->SetText("");
+  Type("typed");
+  ASSERT_TRUE(edit_->CanUndo());
+  Put(File("list.ini"), kNamedLinkRtf);
+  edit_->LoadFromFile(File("list.ini"));
+  EXPECT_FALSE(edit_->Undo());
+  EXPECT_EQ(edit_->Text(), "See Page A here or http://b.example/\r\nnext");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "toolkit/file_io.h"
 #include "toolkit/gtk/native.h"
 #include "toolkit/gtk/rich_edit_buffer.h"
+#include "toolkit/gtk/rich_edit_undo.h"
 #include "toolkit/platform.h"
 
 namespace toolkit {
@@ -47,6 +48,7 @@ struct TRichEdit::Impl {
   GtkWidget* view;
   GtkTextBuffer* buffer;
   gtk::FormatTags tags;
+  gtk::UndoHistory history;
   richtext::CharFormat defaultFormat;
 
   bool autoUrlDetect = false;
@@ -109,6 +111,7 @@ struct TRichEdit::Impl {
     writtenRtf.reset();
   }
   void ApplySpellChecking();
+  bool UndoOrRedo(bool undo);
 };
 
 namespace {
@@ -140,6 +143,7 @@ void OnInsertAfter(GtkTextBuffer*, GtkTextIter* end, gchar* text, gint length, I
     if (earlier.end > insertion.start) earlier.end += shift;
   }
   impl->insertions.push_back(insertion);
+  impl->history.Inserted(insertion.start, insertion.end, insertion.end - insertion.start == 1);
   impl->Touch(insertion.start, insertion.end);
   impl->ScheduleFinish();
 }
@@ -153,6 +157,7 @@ void OnDeleteBefore(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
     impl->deleting.reset();
     return;
   }
+  impl->history.Deleting(a, b);
   impl->deleting = {a, b};
 }
 
@@ -184,10 +189,24 @@ void OnTagChanged(GtkTextBuffer*, GtkTextTag* tag, GtkTextIter*, GtkTextIter*, I
 
 void OnBeginUserAction(GtkTextBuffer*, Impl* impl) {
   ++impl->userActionDepth;
+  if (!impl->ownChange) impl->history.BeginGroup();
 }
 
 void OnEndUserAction(GtkTextBuffer*, Impl* impl) {
+  if (!impl->ownChange) impl->history.EndGroup();
   if (impl->userActionDepth > 0 && --impl->userActionDepth == 0) impl->FinishUserEdit();
+}
+
+// Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, Impl* impl) {
+  constexpr guint kModifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK;
+  const guint modifiers = event->state & kModifiers;
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (!(modifiers & GDK_CONTROL_MASK) || (modifiers & GDK_MOD1_MASK)) return FALSE;
+  const bool shift = modifiers & GDK_SHIFT_MASK;
+  if (key == GDK_KEY_z) return impl->UndoOrRedo(!shift), TRUE;
+  if (key == GDK_KEY_y && !shift) return impl->UndoOrRedo(false), TRUE;
+  return FALSE;
 }
 
 void OnMarkSet(GtkTextBuffer* buffer, GtkTextIter* at, GtkTextMark* mark, Impl* impl) {
@@ -291,7 +310,8 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
       scroller(scrolledWindow),
       view(gtk_text_view_new()),
       buffer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))),
-      tags(buffer) {
+      tags(buffer),
+      history(buffer) {
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);
   gtk_widget_set_has_tooltip(view, TRUE);
@@ -309,6 +329,7 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   g_signal_connect(buffer, "begin-user-action", G_CALLBACK(OnBeginUserAction), this);
   g_signal_connect(buffer, "end-user-action", G_CALLBACK(OnEndUserAction), this);
   g_signal_connect_after(buffer, "mark-set", G_CALLBACK(OnMarkSet), this);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
@@ -428,6 +449,7 @@ void TRichEdit::Impl::FinishUserEdit() {
 void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   OwnChange own(*this);
   insertions.clear();
+  history.Clear();  // its steps belong to the text replaced
   dirtyFirst = dirtyLast = -1;
   typingProtected.reset();
   gtk::FillBuffer(buffer, tags, document, autoUrlDetect);
@@ -446,6 +468,7 @@ void TRichEdit::Impl::InsertOwnText(const std::string& text) {
   insertion.start = start;
   insertion.end = Offset(end);
   ApplyFormat(insertion);
+  history.Inserted(insertion.start, insertion.end, /*typed=*/false);
   if (autoUrlDetect) {
     GtkTextIter first = IterAt(start);
     gtk::DetectLinks(buffer, tags, gtk_text_iter_get_line(&first),
@@ -470,6 +493,26 @@ std::optional<LinkSpan> TRichEdit::Impl::LinkAt(const GtkTextIter& iter) const {
   if (!gtk_text_iter_has_tag(&iter, tags.Link())) return std::nullopt;
   auto [start, end] = TagRangeAt(iter, tags.Link());
   return LinkSpan{start, end, TextOf(start, end)};
+}
+
+// Restores the text with its formats and finds the links of the lines it touched again.
+bool TRichEdit::Impl::UndoOrRedo(bool undo) {
+  std::optional<int> caret;
+  {
+    OwnChange own(*this);
+    caret = undo ? history.Undo() : history.Redo();
+    if (!caret) return false;
+    auto [first, last] = history.Touched();
+    if (autoUrlDetect) {
+      GtkTextIter a = IterAt(first), b = IterAt(last);
+      gtk::DetectLinks(buffer, tags, gtk_text_iter_get_line(&a) - 1,
+                       gtk_text_iter_get_line(&b) + 1);
+    }
+  }
+  GtkTextIter at = IterAt(*caret);
+  gtk_text_buffer_place_cursor(buffer, &at);
+  gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer));
+  return true;
 }
 
 std::optional<LinkSpan> TRichEdit::Impl::LinkAtWindowPoint(double x, double y) const {
@@ -578,6 +621,18 @@ int TRichEdit::SelLength() const {
   GtkTextIter start, end;
   gtk_text_buffer_get_selection_bounds(impl_->buffer, &start, &end);
   return impl_->Offset(end) - impl_->Offset(start);
+}
+
+bool TRichEdit::Undo() {
+  return impl_->UndoOrRedo(true);
+}
+
+bool TRichEdit::Redo() {
+  return impl_->UndoOrRedo(false);
+}
+
+bool TRichEdit::CanUndo() const {
+  return impl_->history.CanUndo();
 }
 
 void TRichEdit::SetAutoURLDetect(bool on) {
