@@ -5,7 +5,7 @@ import unittest
 import urllib.parse
 
 import harness
-from harness import downloads, interact, xwindows
+from harness import accessibility, downloads, interact, xwindows
 from harness.downloads import DownloadsWindow, Home
 
 START_TITLE = "Start"
@@ -161,6 +161,18 @@ class UnaskedDownloads(DownloadCase):
         self.window.go_to(self.pages.url("/click.html"))
         self.window.wait_for_page("Click", self.pages.url("/click.html"))
         self.click_in_page()
+        self.wait_done("notes.txt")
+        self.assertEqual(downloads.dialogs_named(self.app, "Download"), [])
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+    def test_download_linked_file_of_the_context_menu_saves_without_a_question(self):
+        self.start()
+        self.window.go_to(self.pages.url("/click.html"))
+        self.window.wait_for_page("Click", self.pages.url("/click.html"))
+        x, y, width, height = xwindows.geometry(self.window.x_window)
+        interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
+        item = accessibility.find(self.app, "menu item", "Download Linked File", timeout=20)
+        interact.click_at(*accessibility.centre(item))
         self.wait_done("notes.txt")
         self.assertEqual(downloads.dialogs_named(self.app, "Download"), [])
         self.assertEqual(self.home.files(), {"notes.txt": NOTES})
