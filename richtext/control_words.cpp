@@ -14,6 +14,7 @@ constexpr ControlWordInfo kWords[] = {
     {"-", K::kSymbol, 0x00AD},  // optional hyphen
     {":", K::kIgnored},
     {"_", K::kSymbol, 0x2011},  // non-breaking hyphen
+    {"afs", K::kAssociatedFontSize},
     {"annotation", K::kSkippedDestination},
     {"ansi", K::kAnsi},
     {"ansicpg", K::kAnsiCodepage},
@@ -106,6 +107,7 @@ constexpr ControlWordInfo kWords[] = {
     {"liststylename", K::kSkippedDestination},
     {"listtable", K::kSkippedDestination},
     {"lquote", K::kSymbol, 0x2018},
+    {"ltrch", K::kLeftToRightCharacters},
     {"ltrmark", K::kSymbol, 0x200E},
     {"mac", K::kMac},
     {"manager", K::kSkippedDestination},
@@ -158,6 +160,7 @@ constexpr ControlWordInfo kWords[] = {
     {"rquote", K::kSymbol, 0x2019},
     {"rsidtbl", K::kSkippedDestination},
     {"rtf", K::kRtf},
+    {"rtlch", K::kRightToLeftCharacters},
     {"rtlmark", K::kSymbol, 0x200F},
     {"rxe", K::kSkippedDestination},
     {"sect", K::kParagraphBreak},

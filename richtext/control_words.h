@@ -46,6 +46,10 @@ enum class Keyword : std::uint8_t {
   kStrike,
   kProtect,
   kFontSize,
+  // Written before kFontSize so that complex-script text has the size too; not read.
+  kAssociatedFontSize,
+  kRightToLeftCharacters,
+  kLeftToRightCharacters,
   kColor,
   // paragraphs
   kParagraphDefaults,

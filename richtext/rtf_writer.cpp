@@ -222,6 +222,10 @@ class RtfWriter {
       Word(Keyword::kFont, fontIndex_.at(FontKey{format.fontName, format.charset}));
     }
     if (format.sizeHalfPoints != before.sizeHalfPoints || !current_) {
+      // Right-to-left and other complex-script text takes its size from \afs under \rtlch.
+      Word(Keyword::kRightToLeftCharacters);
+      Word(Keyword::kAssociatedFontSize, format.sizeHalfPoints);
+      Word(Keyword::kLeftToRightCharacters);
       Word(Keyword::kFontSize, format.sizeHalfPoints);
     }
     for (const ToggleFormat& toggle : kToggleFormats) {
@@ -329,8 +333,8 @@ class RtfWriter {
     pendingDelimiter_ = false;
   }
 
-  // \uN takes a signed 16-bit number; characters beyond it go as a UTF-16 pair. The '?' is
-  // the one-character fallback that \uc1 tells readers to skip.
+  // \uN takes a signed 16-bit number; characters beyond it go as a UTF-16 pair. The \'3f
+  // ('?') is the one-character fallback that \uc1 tells readers to skip.
   void WriteUnicode(char32_t c) {
     if (c >= 0x10000) {
       const char32_t offset = c - 0x10000;
@@ -344,8 +348,7 @@ class RtfWriter {
   void WriteUnicodeUnit(char32_t unit) {
     const long long value = unit > 0x7FFF ? static_cast<long long>(unit) - 0x10000 : unit;
     Word(Keyword::kUnicode, value);
-    out_ += '?';
-    pendingDelimiter_ = false;
+    WriteHex('?');  // as a hex byte: a reader cannot take it, or a blank after it, for a word's end
   }
 
   const Document& document_;

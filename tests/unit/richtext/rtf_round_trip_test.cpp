@@ -154,12 +154,35 @@ TEST(RtfWriter, WritesHexWhereTheFontCodePageHoldsTheCharacterElseUnicode) {
   Document document;
   document.paragraphs[0].runs.push_back(richtext::Run{"\u00E9\u20AC\u3042", CharFormat{}});
   const std::string rtf = WriteRtf(document);
-  EXPECT_NE(rtf.find("\\'e9\\'80\\u12354?"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\'e9\\'80\\u12354\\'3f"), std::string::npos) << rtf;
 
   CharFormat japanese;
   japanese.charset = 128;
   document.paragraphs[0].runs = {richtext::Run{"\u3042", japanese}};
   EXPECT_NE(WriteRtf(document).find("\\'82\\'a0"), std::string::npos);
+}
+
+// A blank after \u9749? is lost by readers that take it for the end of the '?'; a fallback
+// written as a hex byte cannot be taken so.
+TEST(RtfWriter, WritesTheUnicodeFallbackAsAHexByte) {
+  Document document;
+  document.paragraphs[0].runs.push_back(richtext::Run{"\u2615 tea \U0001F600!", CharFormat{}});
+  const std::string rtf = WriteRtf(document);
+  EXPECT_NE(rtf.find("\\u9749\\'3f tea \\u-10179\\'3f\\u-8704\\'3f!"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find('?'), std::string::npos) << rtf;
+}
+
+// Complex-script text (Hebrew, Arabic) takes its size from \afs under \rtlch, which comes
+// with every \fs.
+TEST(RtfWriter, WritesTheComplexScriptSizeWithTheSize) {
+  CharFormat large;
+  large.sizeHalfPoints = 40;
+  Document document;
+  document.paragraphs[0].runs = {richtext::Run{"\u05E9\u05DC\u05D5\u05DD", CharFormat{}},
+                                 richtext::Run{"big", large}};
+  const std::string rtf = WriteRtf(document);
+  EXPECT_NE(rtf.find("\\rtlch\\afs16\\ltrch\\fs16"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\rtlch\\afs40\\ltrch\\fs40"), std::string::npos) << rtf;
 }
 
 TEST(RtfWriter, WritesNParagraphsWithNMinusOnePar) {
