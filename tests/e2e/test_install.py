@@ -86,6 +86,23 @@ class InstallTest(harness.E2ECase):
                         "the favourites file is made beside the installed executable")
         self.close_and_wait(pid, window)
 
+    def test_the_apparmor_profile_is_installed_only_when_asked_for_and_names_the_executable(self):
+        prefix = Path(tempfile.mkdtemp(prefix="tamlo-prefix-"))
+        profile_path = Path("etc/apparmor.d/tamlo-web-browser")
+        for asked, options in ((False, []), (True, ["-DTAMLO_INSTALL_APPARMOR_PROFILE=ON"])):
+            with self.subTest(asked=asked):
+                staging = Path(tempfile.mkdtemp(prefix="tamlo-destdir-"))
+                self.run_checked(["cmake", *options, f"-DCMAKE_INSTALL_PREFIX={prefix}", "-P",
+                                  str(build_dir() / "cmake_install.cmake")],
+                                 env={**os.environ, "DESTDIR": str(staging)})
+                installed = staging / profile_path
+                expected = asked and os.path.isdir("/etc/apparmor.d")
+                self.assertEqual(expected, installed.exists())
+                if expected:
+                    text = installed.read_text()
+                    self.assertIn(f'"{prefix}/bin/TamloWebBrowser"', text)
+                    self.assertIn("userns,", text)
+
     def test_the_archive_runs_from_wherever_it_is_unpacked(self):
         build = build_dir()
         staging = Path(tempfile.mkdtemp(prefix="tamlo-cpack-"))

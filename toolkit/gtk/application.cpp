@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "toolkit/gtk/webkit/sandbox_check.h"
+
 namespace toolkit {
 
 namespace {
@@ -31,6 +33,9 @@ void TApplication::Initialize() {
   // Asked for now, that runs while the windows are built, instead of holding up the first
   // text control (and with it the engine's start) by some 10 ms.
   pango_cairo_font_map_get_default();
+  // Whether the engine's sandbox can start is found out by a short run of bubblewrap, which
+  // goes on while the windows are built; the engine reads the answer before its first view.
+  webkit::StartSandboxCheck();
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {

@@ -5,7 +5,7 @@ cache of the object first, or names and states would be stale.
 """
 
 import pyatspi  # noqa: F401 - initialises libatspi for the Atspi bindings below
-from gi.repository import Atspi
+from gi.repository import Atspi, GLib
 
 from .waiting import DEFAULT_TIMEOUT_S, wait_for
 
@@ -45,6 +45,15 @@ def children(accessible):
     return [child for child in found if child is not None]
 
 
+def _readable_children(accessible):
+    """The children, or none when the object's process has gone: a killed web process leaves
+    its page's objects in the tree, answering every question with an error."""
+    try:
+        return children(accessible)
+    except GLib.Error:
+        return []
+
+
 def walk(root, max_depth=64):
     """The root and its descendants, depth first."""
     pending = [(root, 0)]
@@ -52,10 +61,18 @@ def walk(root, max_depth=64):
         accessible, depth = pending.pop()
         yield accessible
         if depth < max_depth:
-            pending.extend((child, depth + 1) for child in reversed(children(accessible)))
+            pending.extend((child, depth + 1)
+                           for child in reversed(_readable_children(accessible)))
 
 
 def _matches(accessible, role_name, accessible_name, showing):
+    try:
+        return _has(accessible, role_name, accessible_name, showing)
+    except GLib.Error:  # an object of a process that has gone
+        return False
+
+
+def _has(accessible, role_name, accessible_name, showing):
     if role_name is not None and role(accessible) != role_name:
         return False
     if accessible_name is not None and name(accessible) != accessible_name:

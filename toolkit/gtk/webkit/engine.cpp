@@ -6,8 +6,10 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "toolkit/gtk/webkit/downloads.h"
+#include "toolkit/gtk/webkit/error_page.h"
 #include "toolkit/gtk/webkit/page_frame.h"
 #include "toolkit/gtk/webkit/view_commands.h"
 #include "toolkit/gtk/webkit/web_context.h"
@@ -47,6 +49,13 @@ bool SandboxCanReachDisplay() {
   return !number.empty() && IsSocket("/tmp/.X11-unix/X" + number);
 }
 
+webkit::ErrorPage StoppedPageNotice(const String& uri, WebKitWebProcessTerminationReason reason) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                        ? "It used more memory than the system allows."
+                        : "The process showing it ended unexpectedly.";
+  return {"This page stopped working", String(why) + " Press Refresh or Go to load it again.", uri};
+}
+
 class WebKitEngine final : public WebEngine {
  public:
   explicit WebKitEngine(GtkWidget* container) : container_(container) {}
@@ -63,8 +72,12 @@ class WebKitEngine final : public WebEngine {
   bool CanGoBack() const override { return webkit_web_view_can_go_back(view_); }
   bool CanGoForward() const override { return webkit_web_view_can_go_forward(view_); }
   bool IsLoading() const override { return webkit_web_view_is_loading(view_); }
-  String Title() const override { return OrEmpty(webkit_web_view_get_title(view_)); }
-  String Uri() const override { return OrEmpty(webkit_web_view_get_uri(view_)); }
+  String Title() const override {
+    return stopped_ ? stopped_->title : OrEmpty(webkit_web_view_get_title(view_));
+  }
+  String Uri() const override {
+    return stopped_ ? stopped_->uri : OrEmpty(webkit_web_view_get_uri(view_));
+  }
 
  private:
   static void OnTitle(GObject*, GParamSpec*, gpointer self);
@@ -77,8 +90,16 @@ class WebKitEngine final : public WebEngine {
 
   GtkWidget* container_;
   WebKitWebView* view_ = nullptr;
+  webkit::PageFrame frame_;
   WebEngineListener* listener_ = nullptr;
   bool pageShown_ = false;  // a page has been committed: the web process did start
+  // The page whose web process stopped, until the next load starts: WebKit empties the
+  // view's title and address just after it reports the end of the process.
+  struct StoppedPage {
+    String title;
+    String uri;
+  };
+  std::optional<StoppedPage> stopped_;
 };
 
 WebKitEngine::~WebKitEngine() {
@@ -94,13 +115,14 @@ void WebKitEngine::Disconnect() {
 
 void WebKitEngine::Create(WebEngineListener& listener) {
   listener_ = &listener;
-  if (!SandboxCanReachDisplay()) {
+  WebKitWebContext* context = webkit::SharedWebContext();
+  if (webkit::SandboxEnabled() && !SandboxCanReachDisplay()) {
     listener_->EngineFailed();
     return;
   }
-  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(webkit::SharedWebContext()));
-  webkit::PageFrame frame = webkit::MakePageFrame(view_);
-  gtk_box_pack_start(GTK_BOX(container_), frame.root, TRUE, TRUE, 0);
+  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+  frame_ = webkit::MakePageFrame(view_);
+  gtk_box_pack_start(GTK_BOX(container_), frame_.root, TRUE, TRUE, 0);
   // The page's keys and menu go through the pane, so the window follows as for its buttons.
   webkit::RouteCommands(view_, [this](PageCommand command) { listener_->EngineCommand(command); });
   // New-window requests ("create") and script dialogs ("script-dialog") keep WebKit's own
@@ -134,15 +156,22 @@ void WebKitEngine::OnHistory(WebKitBackForwardList*, WebKitBackForwardListItem*,
 }
 
 void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebKitEngine*>(self)->pageShown_ = true;
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (event == WEBKIT_LOAD_STARTED) engine->stopped_.reset();
+  if (event == WEBKIT_LOAD_COMMITTED) engine->pageShown_ = true;
 }
 
 // A web process that dies before it ever showed a page could not start: the engine failed.
-// Later crashes leave the view as WebKit leaves it; a reload starts a new process.
-void WebKitEngine::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+// One that dies later leaves our page over the view, which keeps the address, title and
+// history of the page that stopped; Refresh, Go or Back start a new web process.
+void WebKitEngine::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  if (engine->pageShown_) return;
+  if (engine->pageShown_) {
+    engine->stopped_ = StoppedPage{engine->Title(), engine->Uri()};
+    webkit::ShowErrorPage(engine->frame_, StoppedPageNotice(engine->stopped_->uri, reason));
+    return;
+  }
   engine->Disconnect();
   gtk_widget_hide(GTK_WIDGET(engine->view_));
   engine->listener_->EngineFailed();

@@ -9,4 +9,7 @@ namespace toolkit::webkit {
 
 WebKitWebContext* SharedWebContext();
 
+// Whether the shared context's web processes run in the sandbox (off where it cannot start).
+bool SandboxEnabled();
+
 }  // namespace toolkit::webkit
