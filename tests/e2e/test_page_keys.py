@@ -2,7 +2,10 @@
 the focus in the page: find in page, zoom, print, reload, history, the web inspector; and a
 page that takes a key for itself keeps it."""
 
+import glob
+import os
 import unittest
+import urllib.parse
 
 import harness
 from harness import accessibility, interact, xwindows
@@ -246,3 +249,98 @@ class InspectorTest(PageKeysCase):
 
     def test_ctrl_shift_i_opens_the_web_inspector(self):
         self.inspector_opens_on("ctrl+shift+i")
+
+
+def pdf_files_under(*folders):
+    """The PDF files written in full under the folders."""
+    found = []
+    for folder in filter(None, folders):
+        for path in glob.glob(os.path.join(folder, "**", "*.pdf"), recursive=True):
+            with open(path, "rb") as pdf:
+                if pdf.read(5) == b"%PDF-" and b"%%EOF" in pdf.read()[-64:]:
+                    found.append(path)
+    return found
+
+
+class PrintTest(PageKeysCase):
+    start_body = KEY_REPORTER + "<p>Printed words</p>"
+
+    def test_ctrl_p_opens_the_print_dialog_and_prints_the_page_to_a_pdf_file(self):
+        interact.key("ctrl+p")
+        dialog = accessibility.find(self.app, "dialog", "Print", timeout=20)
+        interact.click_at(*accessibility.centre(accessibility.find(dialog, "table cell",
+                                                                   "Print to File")))
+        button = accessibility.find(dialog, "push button", "Print")
+        harness.wait_for(lambda: accessibility.is_enabled(button), 10, "Print to be enabled")
+        interact.click_at(*accessibility.centre(button))
+        # GTK's file printer writes output.pdf in the working folder unless told otherwise.
+        folders = [os.environ.get("HOME"), os.getcwd(), self.program.folder]
+        harness.wait_for(lambda: pdf_files_under(*folders), 30, f"a PDF file under {folders}")
+        harness.wait_for(lambda: not accessibility.is_showing(dialog), 10, "the dialog to go")
+
+
+LINK_AND_FIELD = ("<p><a href='/b.html' style='font-size:40px'>Link to B</a></p>"
+                  "<p><input style='width:400px; height:40px'"
+                  " oninput=\"fetch('/typed?' + encodeURIComponent(this.value))\"></p>")
+
+
+class ContextMenuTest(PageKeysCase):
+    start_body = KEY_REPORTER + LINK_AND_FIELD + HEIGHT_IN_TITLE
+
+    def wait_for_start_page(self):
+        harness.wait_for(lambda: self.window.caption().startswith("height ")
+                         and self.window.address() == self.start_url,
+                         START_TIMEOUT_S, "the start page")
+
+    def menu_at(self, x, y):
+        """Right-clicks at (x, y) in the pane; the shown menu's entries."""
+        px, py, _, _ = accessibility.extents(self.pane())
+        interact.click_at(px + x, py + y, button=3)
+        menu = harness.wait_for(lambda: next(iter(accessibility.find_all(
+            self.app, "menu", None, showing=True)), None), 10, "a context menu")
+        return [accessibility.name(item) for item in accessibility.children(menu)
+                if accessibility.role(item) in ("menu item", "menu")]
+
+    def choose(self, entry):
+        interact.click_at(*accessibility.centre(accessibility.find(self.app, "menu item",
+                                                                   entry)))
+
+    def test_the_pages_menu_offers_only_what_works_and_its_history_follows_the_toolbar(self):
+        self.assertEqual(["Reload", "Inspect Element"], self.menu_at(900, 500),
+                         "no Back or Forward to go to")
+        before = self.requests_of(harness.START_PAGE_PATH)
+        self.choose("Reload")
+        self.pages.wait_for_request(harness.START_PAGE_PATH, count=before + 1)
+        b_url = self.pages.url("/b.html")
+        self.window.go_to(b_url)
+        self.window.wait_for_page("Page B", b_url)
+        self.assertEqual(["Back", "Reload", "Inspect Element"], self.menu_at(900, 500))
+        self.choose("Back")
+        harness.wait_for(lambda: self.window.address() == self.start_url, 10, "the start page")
+        harness.wait_for(lambda: self.window.enabled_states(["Back", "Forward"]) ==
+                         {"Back": False, "Forward": True}, 10, "Back off, Forward on")
+        self.assertEqual(["Forward", "Reload", "Inspect Element"], self.menu_at(900, 500))
+        self.choose("Forward")
+        self.window.wait_for_page("Page B", b_url)
+
+    def test_a_links_address_copied_from_its_menu_pastes_into_a_field_from_the_fields_menu(self):
+        entries = self.menu_at(40, 30)
+        for entry in ["Open Link", "Download Linked File", "Copy Link Location",
+                      "Inspect Element"]:
+            self.assertIn(entry, entries)
+        self.choose("Copy Link Location")
+        harness.wait_for(lambda: not accessibility.find_all(self.app, "menu", None, showing=True),
+                         10, "the menu to close")
+        entries = self.menu_at(100, 100)
+        self.assertIn("Paste", entries)
+        self.assertNotIn("Copy", entries, "nothing selected to copy")
+        self.choose("Paste")
+        self.pages.wait_for_request("/typed?" + urllib.parse.quote(self.pages.url("/b.html"),
+                                                                   safe=""))
+
+    def test_inspect_element_opens_the_inspector(self):
+        full = int(self.window.caption().split()[-1])
+        self.menu_at(40, 30)
+        self.choose("Inspect Element")
+        harness.wait_for(lambda: int(self.window.caption().split()[-1]) < full * 0.9, 30,
+                         "the inspector to take room from the page")

@@ -12,13 +12,14 @@ struct HistoryEntry {
   WebKitContextMenuAction action;
   PageCommand command;
   const char* label;
+  const char* name;  // the menu finds its entries' actions by name: one each
 };
 
 constexpr HistoryEntry kHistoryEntries[] = {
-    {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, PageCommand::GoBack, "_Back"},
-    {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, PageCommand::GoForward, "_Forward"},
-    {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, PageCommand::Reload, "_Reload"},
-    {WEBKIT_CONTEXT_MENU_ACTION_STOP, PageCommand::Stop, "_Stop"},
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, PageCommand::GoBack, "_Back", "tamlo-back"},
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, PageCommand::GoForward, "_Forward", "tamlo-forward"},
+    {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, PageCommand::Reload, "_Reload", "tamlo-reload"},
+    {WEBKIT_CONTEXT_MENU_ACTION_STOP, PageCommand::Stop, "_Stop", "tamlo-stop"},
 };
 
 const HistoryEntry* HistoryEntryOf(WebKitContextMenuAction action) {
@@ -67,7 +68,7 @@ void OnHistoryEntry(GSimpleAction* action, GVariant*, gpointer view) {
 
 // The same entry, carrying out its command the view's way.
 WebKitContextMenuItem* RoutedEntry(WebKitWebView* view, const HistoryEntry& entry) {
-  GSimpleAction* action = g_simple_action_new("tamlo-history", nullptr);
+  GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
   g_object_set_data(G_OBJECT(action), "tamlo-command",
                     GINT_TO_POINTER(static_cast<int>(entry.command)));
   g_signal_connect_object(action, "activate", G_CALLBACK(OnHistoryEntry), view,
