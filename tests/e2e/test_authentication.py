@@ -46,6 +46,18 @@ class AuthenticationTest(harness.E2ECase):
         downloads.press(self.dialog, "Log In")
         self.window.wait_for_page("Secret page", self.pages.url("/secret.html"))
 
+    def test_a_refused_password_asks_again_saying_so_and_keeps_the_user_name(self):
+        self.type_into("text", "User name", USER)
+        self.type_into("password text", "Password", "wrong")
+        downloads.press(self.dialog, "Log In")
+        harness.wait_for(lambda: any("refused" in text for dialog in downloads.dialogs_named(
+            self.app, "Authentication Required") for text in downloads.dialog_texts(dialog)),
+            10, "the dialog again, saying the password was refused")
+        self.dialog = downloads.wait_for_dialog(self.app, "Authentication Required")
+        self.type_into("password text", "Password", PASSWORD)
+        downloads.press(self.dialog, "Log In")
+        self.window.wait_for_page("Secret page", self.pages.url("/secret.html"))
+
     def test_cancel_shows_the_servers_answer(self):
         downloads.press(self.dialog, "Cancel")
         downloads.wait_gone(self.app, "Authentication Required")

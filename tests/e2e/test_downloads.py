@@ -1,6 +1,8 @@
 """Downloads: where they land and under which name, what failure and Cancel leave behind,
 and the question asked before a download that no click started."""
 
+import os
+import subprocess
 import unittest
 import urllib.parse
 
@@ -38,6 +40,7 @@ def pages():
               document.body.appendChild(link);
               link.click();
             }"""),
+        "/big": harness.Attachment(b"x" * 400000, "big.bin"),
         "/cut": harness.Attachment(b"x" * 1000, "big.bin", declared_length=100000),
         "/stall": harness.Attachment(b"x" * 1000, "big.bin", declared_length=100000,
                                      stall=True),
@@ -47,15 +50,17 @@ def pages():
 class DownloadCase(harness.E2ECase):
     """Each case has a home of its own and starts the program at the start page."""
 
-    def start(self, download_dir="Incoming", existing=None, opener=False):
+    def start(self, download_dir="Incoming", existing=None, opener=False, prepare=None):
         self.home = Home(download_dir)
         self.opened = self.home.install_opener() if opener else None
+        if prepare:
+            prepare(self.home)
         for name, content in (existing or {}).items():
             self.home.downloads.mkdir(parents=True, exist_ok=True)
             (self.home.downloads / name).write_bytes(content)
         self.pages = self.serve_pages(pages())
-        program = self.start_program(env=self.home.environment())
-        self.window = harness.MainWindow(program.pid)
+        self.program = self.start_program(env=self.home.environment())
+        self.window = harness.MainWindow(self.program.pid)
         self.window.wait_for_page(START_TITLE, self.pages.url())
         self.app = self.window.application
 
@@ -152,6 +157,37 @@ class FailureAndCancel(DownloadCase):
         window.click("big.bin", "Cancel")
         window.wait_for_status("big.bin", "Cancelled")
         stalled.finish()
+        harness.wait_for(lambda: self.home.files() == {}, 10, "the partial file to go")
+
+
+class FileFailures(DownloadCase):
+    def test_a_download_folder_that_cannot_be_made_shows_the_error_box(self):
+        self.start(prepare=lambda home: home.downloads.write_bytes(USERS_NOTES))
+        self.download_typed("/notes")
+        box = harness.dialogs.press_ok(self.program)
+        self.assertIn(f'"{self.home.downloads}"', box.message)
+        self.assertIn("Not a directory", box.message)
+        self.assertEqual(self.home.downloads.read_bytes(), USERS_NOTES)
+
+    def mount_small_disk(self, home):
+        home.downloads.mkdir()
+        try:
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs",
+                            str(home.downloads)], check=True, capture_output=True)
+        except (OSError, subprocess.CalledProcessError) as error:
+            self.skipTest(f"cannot mount a small disk here: {error}")
+        self.addCleanup(subprocess.run, ["umount", "-l", str(home.downloads)],
+                        capture_output=True)
+
+    def test_a_full_disk_fails_the_download_with_its_reason_and_leaves_nothing(self):
+        if os.geteuid() != 0 or os.environ.get("TAMLO_SESSION_NETWORK") != "private":
+            self.skipTest("mounting a small disk needs root in a private session")
+        self.start(prepare=self.mount_small_disk)
+        self.download_typed("/big")
+        box = harness.dialogs.press_ok(self.program)
+        self.assertIn("big.bin", box.message)
+        self.assertIn("space", box.message.lower())
+        DownloadsWindow(self.app).wait_for_status("big.bin", "Failed: ")
         harness.wait_for(lambda: self.home.files() == {}, 10, "the partial file to go")
 
 

@@ -48,14 +48,17 @@ class Attachment:
         handler.end_headers()
         if not send_body:
             return
-        handler.wfile.write(self.body)
-        handler.wfile.flush()
-        self.body_sent.set()
-        if self.declared_length > len(self.body):
-            if self.stall:
-                self._finish.wait(HOLD_LIMIT_S)
-            handler.close_connection = True
-            handler.connection.shutdown(2)
+        try:
+            handler.wfile.write(self.body)
+            handler.wfile.flush()
+            self.body_sent.set()
+            if self.declared_length > len(self.body):
+                if self.stall:
+                    self._finish.wait(HOLD_LIMIT_S)
+                handler.close_connection = True
+                handler.connection.shutdown(2)
+        except (BrokenPipeError, ConnectionResetError):
+            handler.close_connection = True  # the browser ended the download first
 
 
 class Request:

@@ -215,8 +215,14 @@ TEST_F(DownloadFilesTest, FailuresNameTheFileAndTheReason) {
       tamlo::test::MessageAsUnprivileged([&] { ClaimPartialFile(Path("locked"), "notes.txt"); }),
       "Cannot create file \"" + Path("locked/notes.txt.part") + "\". Permission denied");
   Put("plain", "a file");
-  EXPECT_THROW(EnsureFolder(Path("plain")), EFileError);
-  EXPECT_THROW(EnsureFolder(Path("plain/below")), EFileError);
+  for (const char* folder : {"plain", "plain/below"}) {
+    try {
+      EnsureFolder(Path(folder));
+      ADD_FAILURE() << folder << " made";
+    } catch (const EFileError& error) {
+      EXPECT_EQ(error.what(), "Cannot create file \"" + Path(folder) + "\". Not a directory");
+    }
+  }
 }
 
 TEST_F(DownloadFilesTest, EnsureFolderCreatesMissingParents) {

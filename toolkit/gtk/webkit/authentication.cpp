@@ -1,5 +1,7 @@
 #include "toolkit/gtk/webkit/authentication.h"
 
+#include <map>
+
 #include "toolkit/gtk/webkit/question_dialog.h"
 #include "toolkit/gtk/webkit/site.h"
 #include "toolkit/object.h"
@@ -11,11 +13,29 @@ namespace {
 // One open login dialog and the request it answers.
 struct Login {
   WebKitAuthenticationRequest* request;
+  String place;  // the site and realm, for the user name typed there last
   GtkWidget* dialog = nullptr;
   GtkEntry* user = nullptr;
   GtkEntry* password = nullptr;
   bool answered = false;
 };
+
+// The user name last typed for a site and realm in this run: asked again after a refused
+// password, the user retypes only the password.
+std::map<String, String>& LastUserNames() {
+  static std::map<String, String> names;
+  return names;
+}
+
+String ProposedUserName(WebKitAuthenticationRequest* request, const String& place) {
+  WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request);
+  String name = proposed && webkit_credential_get_username(proposed)
+                    ? webkit_credential_get_username(proposed)
+                    : "";
+  if (proposed) webkit_credential_free(proposed);
+  if (name.empty()) name = LastUserNames()[place];
+  return name;
+}
 
 String Asker(WebKitAuthenticationRequest* request) {
   if (webkit_authentication_request_is_for_proxy(request))
@@ -54,6 +74,7 @@ void AddText(GtkGrid* grid, int row, const String& text) {
 void Finish(Login* login, bool logIn) {
   if (login->answered) return;
   login->answered = true;
+  if (logIn) LastUserNames()[login->place] = gtk_entry_get_text(login->user);
   WebKitCredential* credential =
       logIn ? webkit_credential_new(gtk_entry_get_text(login->user),
                                     gtk_entry_get_text(login->password),
@@ -96,11 +117,12 @@ GtkWidget* NewLoginDialog(WebKitWebView* view, Login* login) {
       "Realm: \u201C" + String(webkit_authentication_request_get_realm(request)) + "\u201D";
   AddText(GTK_GRID(grid), 0, headline);
   AddText(GTK_GRID(grid), 1, realm);
-  WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request);
+  if (webkit_authentication_request_is_retry(request))
+    AddText(GTK_GRID(grid), 4, "The server refused that user name and password.");
+  login->place = headline + realm;
   login->user = AddField(GTK_GRID(grid), 2, "_User name", "User name",
-                         proposed ? webkit_credential_get_username(proposed) : "");
+                         ProposedUserName(request, login->place).c_str());
   login->password = AddField(GTK_GRID(grid), 3, "_Password", "Password", "");
-  if (proposed) webkit_credential_free(proposed);
   gtk_entry_set_visibility(login->password, FALSE);
   gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), grid);
   gtk_widget_show_all(grid);
