@@ -1,6 +1,7 @@
 #include "favourites/Marcadores.h"
 
 #include "resources/resources.h"
+#include "toolkit/file_io.h"
 #include "toolkit/platform.h"
 
 namespace tamlo::embedded {
@@ -37,6 +38,7 @@ std::string_view TLauncherFrm::FindResource(std::string_view name) const {
 
 void TLauncherFrm::FormCreate(toolkit::TObject*) {
   iniPath = FavouritesPath();
+  file_ = FavouritesFile(iniPath);
   // A favourites file that cannot be created is not reported here; the first write reports it.
   if (!toolkit::FileExists(iniPath)) toolkit::CreateEmptyFile(iniPath);
   LoadList();
@@ -44,7 +46,13 @@ void TLauncherFrm::FormCreate(toolkit::TObject*) {
 
 void TLauncherFrm::LoadList() {
   if (!toolkit::FileExists(iniPath)) return;
-  RichEditURL1->LoadFromFile(iniPath);
+  try {
+    RichEditURL1->LoadFromFile(iniPath);
+  } catch (const toolkit::EFileError&) {
+    file_.ReadFailed();
+    throw;
+  }
+  file_.Read();
   RichEditURL1->SetSelectionProtected(false);
   RichEditURL1->SetSelStart(0);
   RichEditURL1->SetAutoURLDetect(true);
@@ -55,7 +63,7 @@ void TLauncherFrm::AddEntry(const toolkit::String& entry) {
   RichEditURL1->SetAutoURLDetect(true);
   RichEditURL1->Repaint();
   RichEditURL1->Append(entry);
-  RichEditURL1->SaveToFile(FavouritesPath());
+  SaveList();
   LoadList();
 }
 
@@ -71,5 +79,9 @@ void TLauncherFrm::RichEditURL1ProtectChange(toolkit::TObject*, int, int, bool& 
 }
 
 void TLauncherFrm::FormDestroy(toolkit::TObject*) {
-  RichEditURL1->SaveToFile(FavouritesPath());
+  SaveList();
+}
+
+void TLauncherFrm::SaveList() {
+  file_.Save([this](const toolkit::String& path) { RichEditURL1->SaveToFile(path); });
 }

@@ -1,6 +1,7 @@
 // The favourites window "Favoritas" and the hand-off to the browser window.
 #pragma once
 
+#include "favourites/favourites_file.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/rich_edit.h"
@@ -24,6 +25,9 @@ class TLauncherFrm : public toolkit::TForm {
   void RichEditURL1ProtectChange(toolkit::TObject* Sender, int StartPos, int EndPos,
                                  bool& AllowChange);
   void FormDestroy(toolkit::TObject* Sender);
+  // Writes the whole list to the favourites file, or to its recovery file while the file
+  // that exists could not be read (FavouritesFile).
+  void SaveList();
 
   std::string_view ClassName() const override { return kClassName; }
   std::string_view LayoutName() const override { return "Marcadores"; }
@@ -31,6 +35,9 @@ class TLauncherFrm : public toolkit::TForm {
   std::vector<toolkit::FieldEntry> Fields() override;
   std::vector<toolkit::HandlerEntry> Handlers() override;
   std::string_view FindResource(std::string_view name) const override;
+
+ private:
+  FavouritesFile file_;
 };
 
 extern TLauncherFrm* LauncherFrm;

@@ -302,6 +302,14 @@ std::string ReadWholeFile(const String& path) {
   return content;
 }
 
+bool CreateNewFile(const String& path) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!file.valid() && errno == EEXIST) return false;
+  if (!file.valid()) Fail("create", path, errno);
+  if (int error = file.Close()) Fail("create", path, error);
+  return true;
+}
+
 void ReplaceFileContent(const String& path, std::string_view bytes) {
   ReplaceFileContent(path, bytes, TemporaryFiles::kUnnamedWherePossible);
 }

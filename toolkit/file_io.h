@@ -29,6 +29,9 @@ class EFileError : public std::runtime_error {
 // device would block or never end.
 std::string ReadWholeFile(const String& path);
 
+// Makes an empty file at `path` where there was none; false when the name is taken.
+bool CreateNewFile(const String& path);
+
 // Replaces the file's content by `bytes`. The new content goes to a temporary file in the
 // same directory, is flushed to disk and renamed over the file, so a crash or a failed write
 // leaves the previous content whole. The temporary file has no name until it is whole where

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -13,8 +14,8 @@
 namespace tamlo::test {
 
 // Runs `action` in a child process without the privileges that bypass file permissions
-// (as nobody when run as root), and returns the message of the EFileError it threw ("" when
-// it threw none, "child failed" when the child could not run it).
+// (as nobody when run as root), and returns the message of the exception it threw, such as
+// an EFileError ("" when it threw none, "child failed" when the child could not run it).
 inline std::string MessageAsUnprivileged(const std::function<void()>& action) {
   return TextFromChild([&]() -> std::string {
     if (::geteuid() == 0 &&
@@ -22,7 +23,7 @@ inline std::string MessageAsUnprivileged(const std::function<void()>& action) {
       ::_exit(2);
     try {
       action();
-    } catch (const toolkit::EFileError& error) {
+    } catch (const std::exception& error) {
       return error.what();
     }
     return "";
