@@ -1,6 +1,7 @@
 #include "toolkit/gtk/webkit/downloads.h"
 
 #include <deque>
+#include <memory>
 #include <utility>
 
 #include "toolkit/download_files.h"
@@ -14,7 +15,6 @@ namespace toolkit::webkit {
 namespace {
 
 constexpr const char* kDownloadKey = "tamlo-download";
-constexpr const char* kUserStartedKey = "tamlo-download-by-user";
 constexpr const char* kNavigationsKey = "tamlo-navigations";
 constexpr std::size_t kNavigationsKept = 64;
 constexpr double kProgressInterval = 0.25;  // seconds between two updates of a row
@@ -31,10 +31,9 @@ Navigations* NavigationsOf(WebKitWebView* view) {
               : nullptr;
 }
 
-// A download the browser itself started (the context menu, DownloadForUser) has no
+// A download the browser itself started (the context menu's Download Linked File) has no
 // navigation of the page behind it; one the page started has, with its gesture.
 bool StartedByUser(WebKitDownload* download) {
-  if (g_object_get_data(G_OBJECT(download), kUserStartedKey)) return true;
   Navigations* navigations = NavigationsOf(webkit_download_get_web_view(download));
   if (!navigations) return true;
   String uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
@@ -114,12 +113,15 @@ void Download::AskFirst() {
   g_object_ref(view);
   webkit::Ask(GTK_WIDGET(view), question, [this, view](bool save) {
     NavigationsOf(view)->questionOpen = false;
+    g_object_unref(view);
+    std::unique_ptr<WebKitDownload, void (*)(gpointer)> held(download_, g_object_unref);
+    // The download may have failed while the question was open: then there is nothing to
+    // save, and no partial file must be made.
+    if (ended_) return;
     if (save)
       Save();
     else
       Cancel();
-    g_object_unref(view);
-    g_object_unref(download_);
   });
 }
 
@@ -244,12 +246,6 @@ void AttachDownloadGestures(WebKitWebView* view) {
 void LoadForUser(WebKitWebView* view, const char* uri) {
   if (Navigations* navigations = NavigationsOf(view)) ++navigations->userLoads;
   webkit_web_view_load_uri(view, uri);
-}
-
-void DownloadForUser(WebKitWebView* view, const char* uri) {
-  WebKitDownload* download = webkit_web_view_download_uri(view, uri);
-  g_object_set_data(G_OBJECT(download), kUserStartedKey, GINT_TO_POINTER(1));
-  g_object_unref(download);
 }
 
 }  // namespace toolkit::webkit

@@ -20,8 +20,4 @@ void AttachDownloadGestures(WebKitWebView* view);
 // to is the user's, although the engine reports no gesture for it.
 void LoadForUser(WebKitWebView* view, const char* uri);
 
-// Downloads `uri` for the user, as "Download Linked File" does: the user asked, so there is
-// no question.
-void DownloadForUser(WebKitWebView* view, const char* uri);
-
 }  // namespace toolkit::webkit
