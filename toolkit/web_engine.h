@@ -30,12 +30,20 @@ class WebEngineListener {
   virtual void EngineFailed() = 0;
   // The history moved or grew; CanGoBack and CanGoForward already tell the new state.
   virtual void EngineHistoryChanged() = 0;
-  // Title() changed (it may pass through the empty title while a new document starts).
+  // Title() changed. It goes empty for a moment whenever a new document starts, also one
+  // shown again from the page cache, and the document's own title may follow later.
   virtual void EngineTitleChanged() = 0;
   // IsLoading() changed.
   virtual void EngineLoadingChanged() = 0;
   // A key, pointer button or context-menu entry of the page asked for `command`.
   virtual void EngineCommand(PageCommand command) = 0;
+  // A new document replaced the shown one (a page shown again from the page cache too; a
+  // fragment change or a history entry made by script is no new document).
+  virtual void EngineDocumentCommitted() = 0;
+  // The shown document's own title is known: the document was read to its end (also when
+  // its loading was stopped) or shown again from the page cache, and `title` was its title
+  // then, empty when it has none. Title() may follow a moment later.
+  virtual void EngineDocumentTitleKnown(const String& title) = 0;
 };
 
 // Primitives only: an engine checks nothing and decides nothing. It reports to its listener
@@ -84,11 +92,12 @@ enum class EngineState { NotCreated, Creating, Ready, Failed };
 // Text that is not an absolute address never reaches the engine. After a failed creation
 // every operation does nothing and returns false or empty, and nothing is reported.
 //
-// Titles: a document starts untitled, so a move to a titled page passes through the empty
-// title. An empty title is reported only once no navigation is in progress (a page that
-// really has no title, or about:blank). A title equal to the last one reported is not
-// reported again, except that each untitled document counts as a title of its own: moving
-// from one untitled page to another reports the empty title again.
+// Titles: a new document's title is reported once it is known, so the empty title that the
+// engine shows while a document starts is never reported; a page that really has no title
+// (about:blank among them) reports the empty title once the document says so. A title the
+// document's script sets later is reported as it comes. A title equal to the last one
+// reported is not reported again, except that each untitled document counts as a title of
+// its own: moving from one untitled page to another reports the empty title again.
 //
 // The page's keys and menu entries that move in the history or reload go through the
 // pane's own operations, exactly as the window's buttons do; the view's own commands reach
@@ -125,13 +134,21 @@ class BrowserPane : private WebEngineListener {
   void EngineTitleChanged() override;
   void EngineLoadingChanged() override;
   void EngineCommand(PageCommand command) override;
+  void EngineDocumentCommitted() override;
+  void EngineDocumentTitleKnown(const String& title) override;
   void LoadIfAddress(const String& url);
-  void ReportTitleOnceSettled();
+  void ReportTitle(const String& title);
   bool Ready() const { return state_ == EngineState::Ready; }
 
   std::unique_ptr<WebEngine> engine_;
   EngineState state_ = EngineState::NotCreated;
   std::optional<String> pendingRequest_;
+  // What is known of the shown document's title: nothing before the first document.
+  enum class DocumentTitle { NoDocument, Awaited, Known };
+  DocumentTitle documentTitle_ = DocumentTitle::NoDocument;
+  // The title went empty while loading: the document's script emptied it, or the engine made
+  // way for the next document. Which one is clear when loading ends or a document commits.
+  bool emptyTitleHeld_ = false;
   // What the last reported title stood for: its text, or for an untitled document, the
   // document's address. None until the first title is reported.
   struct TitleKey {

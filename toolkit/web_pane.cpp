@@ -135,12 +135,32 @@ void BrowserPane::EngineHistoryChanged() {
     onCommandStateChange(CSC_NAVIGATEFORWARD, engine_->CanGoForward());
 }
 
+// A non-empty title is always the shown document's own. An empty one counts only once the
+// document's title is known, and not while loading, when it may be the view making way for
+// the next document.
 void BrowserPane::EngineTitleChanged() {
-  if (Ready()) ReportTitleOnceSettled();
+  if (!Ready()) return;
+  String title = engine_->Title();
+  if (!title.empty()) {
+    emptyTitleHeld_ = false;
+    ReportTitle(title);
+  } else if (documentTitle_ == DocumentTitle::Known) {
+    if (engine_->IsLoading())
+      emptyTitleHeld_ = true;
+    else
+      ReportTitle(title);
+  }
 }
 
 void BrowserPane::EngineLoadingChanged() {
-  if (Ready() && !engine_->IsLoading()) ReportTitleOnceSettled();
+  if (!Ready() || engine_->IsLoading()) return;
+  if (documentTitle_ == DocumentTitle::Awaited) {
+    // The document ended without word of its title: the engine's is all there is.
+    documentTitle_ = DocumentTitle::Known;
+    ReportTitle(engine_->Title());
+  } else if (std::exchange(emptyTitleHeld_, false) && engine_->Title().empty()) {
+    ReportTitle(String());
+  }
 }
 
 void BrowserPane::EngineCommand(PageCommand command) {
@@ -161,10 +181,20 @@ void BrowserPane::EngineCommand(PageCommand command) {
   }
 }
 
-void BrowserPane::ReportTitleOnceSettled() {
-  String title = engine_->Title();
-  // A new document is untitled until its own title is read: wait for the navigation's end.
-  if (title.empty() && engine_->IsLoading()) return;
+void BrowserPane::EngineDocumentCommitted() {
+  if (!Ready()) return;
+  documentTitle_ = DocumentTitle::Awaited;
+  emptyTitleHeld_ = false;
+}
+
+void BrowserPane::EngineDocumentTitleKnown(const String& title) {
+  if (!Ready() || documentTitle_ == DocumentTitle::NoDocument) return;
+  documentTitle_ = DocumentTitle::Known;
+  emptyTitleHeld_ = false;
+  ReportTitle(title);
+}
+
+void BrowserPane::ReportTitle(const String& title) {
   TitleKey key{title, title.empty() ? engine_->Uri() : String()};
   if (reportedTitle_ == key) return;
   reportedTitle_ = key;

@@ -1,5 +1,5 @@
 // An engine whose every report is decided by the test: when creation ends or fails, what the
-// history allows, which titles and loading changes arrive. It logs the primitives it was
+// history allows, which titles, loading changes and documents arrive. It logs the primitives it was
 // asked to carry out.
 #pragma once
 
@@ -69,6 +69,10 @@ class ScriptedEngine final : public toolkit::WebEngine {
   }
   // A key or menu entry of the page asks for `command`.
   void Command(toolkit::PageCommand command) { listener_->EngineCommand(command); }
+  void CommitDocument() { listener_->EngineDocumentCommitted(); }
+  // Word from the document that its own title is `title` (read to its end, or shown again
+  // from the page cache); Title() is left as it was, as the real engine leaves it a moment.
+  void TellDocumentTitle(const std::string& title) { listener_->EngineDocumentTitleKnown(title); }
   // What the engine answers, without any report.
   void SetUri(std::string uri) { uri_ = std::move(uri); }
   bool Created() const { return listener_ != nullptr; }

@@ -228,69 +228,7 @@ TEST(Pane, BackAndForwardOnlyWhenTheHistoryAllows) {
   EXPECT_EQ(f.engine->calls, (Calls{"back", "forward"}));
 }
 
-// --- titles -------------------------------------------------------------------------------
-
-// A step of a script: "start" and "end" of loading, "uri:<address>" (the engine's address,
-// unreported, as it changes when a document is committed) or "title:<text>".
-struct TitleScript {
-  const char* name;
-  std::vector<std::string> steps;
-  std::vector<std::string> reported;
-};
-
-class Titles : public testing::TestWithParam<TitleScript> {};
-
-TEST_P(Titles, ReportSettledTitlesThatChanged) {
-  Fixture f;
-  f.MakeReady();
-  for (const std::string& step : GetParam().steps) {
-    std::string_view argument = std::string_view(step).substr(step.find(':') + 1);
-    if (step == "start")
-      f.engine->SetLoading(true);
-    else if (step == "end")
-      f.engine->SetLoading(false);
-    else if (step.starts_with("uri:"))
-      f.engine->SetUri(std::string(argument));
-    else
-      f.engine->SetTitle(std::string(argument));
-  }
-  EXPECT_EQ(f.titles, GetParam().reported);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pane, Titles,
-    testing::Values(
-        TitleScript{"TitledPage", {"start", "uri:a", "title:A", "end"}, {"A"}},
-        TitleScript{"UntitledFirstPage", {"start", "uri:a", "end"}, {""}},
-        TitleScript{"UntitledAfterTitled",
-                    {"start", "uri:a", "title:A", "end", "start", "uri:b", "title:", "end"},
-                    {"A", ""}},
-        // A new document starts untitled; the empty title in between is not shown.
-        TitleScript{
-            "TitledAfterTitled",
-            {"start", "uri:a", "title:A", "end", "start", "uri:b", "title:", "title:B", "end"},
-            {"A", "B"}},
-        TitleScript{
-            "SameTitleOnAnotherPage",
-            {"start", "uri:a", "title:A", "end", "start", "uri:b", "title:", "title:A", "end"},
-            {"A"}},
-        // Each untitled document is a title change of its own (about:blank among them).
-        TitleScript{
-            "UntitledPagesInTurn",
-            {"start", "uri:a", "end", "start", "uri:about:blank", "end", "start", "uri:a", "end"},
-            {"", "", ""}},
-        TitleScript{"UntitledPageReloaded", {"start", "uri:a", "end", "start", "end"}, {""}},
-        TitleScript{"BackToCachedPage",
-                    {"start", "uri:a", "title:A", "end", "start", "uri:b", "title:", "title:B",
-                     "end", "start", "uri:a", "title:", "title:A", "end"},
-                    {"A", "B", "A"}},
-        TitleScript{"ScriptChangesTitleLater",
-                    {"start", "uri:a", "title:A", "end", "title:B", "title:"},
-                    {"A", "B", ""}},
-        TitleScript{"TitleChangesWhileLoading",
-                    {"start", "uri:a", "title:A", "title:B", "end"},
-                    {"A", "B"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+// --- titles: title_orders_test.cpp ----------------------------------------------------
 
 TEST(Pane, BusyFollowsTheEnginesLoading) {
   Fixture f;

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
+#include "toolkit/gtk/webkit/document_title.h"
 #include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/error_page.h"
 #include "toolkit/gtk/webkit/page_frame.h"
@@ -86,6 +88,7 @@ class WebKitEngine final : public WebEngine {
                         gpointer self);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static void OnDocumentTitleKnown(const String& title, gpointer self);
   void Disconnect();
 
   GtkWidget* container_;
@@ -100,6 +103,7 @@ class WebKitEngine final : public WebEngine {
     String uri;
   };
   std::optional<StoppedPage> stopped_;
+  gulong documentTitleWatch_ = 0;
 };
 
 WebKitEngine::~WebKitEngine() {
@@ -111,6 +115,9 @@ void WebKitEngine::Disconnect() {
   g_signal_handlers_disconnect_by_data(view_, this);
   webkit::RouteCommands(view_, nullptr);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
+  if (documentTitleWatch_)
+    g_signal_handler_disconnect(webkit_web_view_get_user_content_manager(view_),
+                                std::exchange(documentTitleWatch_, 0));
 }
 
 void WebKitEngine::Create(WebEngineListener& listener) {
@@ -131,6 +138,7 @@ void WebKitEngine::Create(WebEngineListener& listener) {
   g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnLoading), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+  documentTitleWatch_ = webkit::WatchDocumentTitles(view_, OnDocumentTitleKnown, this);
   // Read at this signal, can-go-back and can-go-forward are already current (at notify::uri
   // they are not).
   g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(OnHistory),
@@ -158,7 +166,13 @@ void WebKitEngine::OnHistory(WebKitBackForwardList*, WebKitBackForwardListItem*,
 void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   if (event == WEBKIT_LOAD_STARTED) engine->stopped_.reset();
-  if (event == WEBKIT_LOAD_COMMITTED) engine->pageShown_ = true;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  engine->pageShown_ = true;
+  engine->listener_->EngineDocumentCommitted();
+}
+
+void WebKitEngine::OnDocumentTitleKnown(const String& title, gpointer self) {
+  static_cast<WebKitEngine*>(self)->listener_->EngineDocumentTitleKnown(title);
 }
 
 // A web process that dies before it ever showed a page could not start: the engine failed.
