@@ -5,7 +5,8 @@ from . import accessibility, dialogs, interact, main_window, xwindows
 from .artifacts import artifacts_root, save_failure_artifacts, screenshot
 from .case import E2ECase
 from .main_window import MainWindow
-from .pages import START_PAGE_PATH, START_PAGE_PORT, Attachment, PageServer, html_page
+from .pages import (START_PAGE_PATH, START_PAGE_PORT, Attachment, PageServer, Streamed, html_page,
+                    redirect)
 from .program import (FAVOURITES_FILE, MAIN_CAPTION, Program, built_executable, install_copy,
                       stop_all_programs)
 from .users import install_copy_for, run_as, unprivileged_user
@@ -14,7 +15,8 @@ from .waiting import WaitTimeout, run_tool, wait_for
 __all__ = [
     "accessibility", "dialogs", "interact", "main_window", "xwindows", "MainWindow",
     "artifacts_root", "save_failure_artifacts", "screenshot", "E2ECase",
-    "START_PAGE_PATH", "START_PAGE_PORT", "Attachment", "PageServer", "html_page",
+    "START_PAGE_PATH", "START_PAGE_PORT", "Attachment", "PageServer", "Streamed", "html_page",
+    "redirect",
     "FAVOURITES_FILE", "MAIN_CAPTION", "Program", "built_executable", "install_copy",
     "stop_all_programs", "install_copy_for", "run_as", "unprivileged_user",
     "WaitTimeout", "run_tool", "wait_for",

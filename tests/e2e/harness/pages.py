@@ -61,6 +61,19 @@ class Attachment:
             handler.close_connection = True  # the browser ended the download first
 
 
+class Streamed:
+    """An HTML page sent in parts: `first` at once, then each of `rest` after an equal share
+    of `seconds`, with no length given, so the engine reads it as it comes."""
+
+    def __init__(self, first, rest, seconds):
+        self.first, self.rest, self.seconds = first, list(rest), seconds
+
+
+def redirect(location, status=302):
+    """A page that sends the browser on to location."""
+    return (status, "text/html; charset=utf-8", "", {"Location": location})
+
+
 class Request:
     def __init__(self, method, path, headers):
         self.method = method
@@ -76,8 +89,9 @@ class PageServer:
     """Serves pages {path: body} on 127.0.0.1 in a thread of the test process.
 
     A body is text (sent as UTF-8 HTML), a tuple (status, content type, bytes or text) or
-    (status, content type, body, {header: value}), an Attachment, or a function of the
-    request's headers that returns one of those. Paths not in the dict get 404. Use as a context manager or call start() and stop().
+    (status, content type, body, {header: value}), an Attachment, a Streamed page, or a
+    function of the request's headers that returns one of those. Paths not in the dict get
+    404. Use as a context manager or call start() and stop().
     """
 
     def __init__(self, pages=None, port=START_PAGE_PORT):
@@ -138,6 +152,9 @@ class PageServer:
                     page = page(dict(self.headers))
                 if isinstance(page, Attachment):
                     return page.send(self, send_body)
+                if isinstance(page, Streamed):
+                    self._stream(page, send_body)
+                    return
                 if page is None:
                     page = (404, "text/html; charset=utf-8", html_page("Not found"))
                 elif isinstance(page, str):
@@ -153,6 +170,25 @@ class PageServer:
                 self.end_headers()
                 if send_body:
                     self.wfile.write(data)
+
+            def _stream(self, page, send_body):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.close_connection = True
+                if not send_body:
+                    return
+                try:
+                    self.wfile.write(page.first.encode("utf-8"))
+                    self.wfile.flush()
+                    for part in page.rest:
+                        time.sleep(page.seconds / max(len(page.rest), 1))
+                        self.wfile.write(part.encode("utf-8"))
+                        self.wfile.flush()
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # the browser went elsewhere before the page was all sent
 
             def do_GET(self):  # noqa: N802 - the name http.server calls
                 self._answer(True)
