@@ -2,7 +2,9 @@
 artifacts saved when a case fails."""
 
 import shutil
+import tempfile
 import unittest
+from pathlib import Path
 
 from . import artifacts
 from .pages import START_PAGE_PORT, PageServer
@@ -29,6 +31,10 @@ class E2ECase(unittest.TestCase):
         self._failed = False
         self._programs = []
         self.addCleanup(self._drop_artifacts_unless_failed)
+        # The browser keeps a profile in the XDG folders: each case has folders of its own,
+        # shared by the programs it starts, so no case sees another's cookies or cache.
+        self.home = Path(tempfile.mkdtemp(prefix="tamlo-e2e-home-"))
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
 
     def tearDown(self):
         # Runs before the cleanups, so the programs are still on the screen.
@@ -41,9 +47,18 @@ class E2ECase(unittest.TestCase):
         if not self._failed:
             shutil.rmtree(self.artifacts, ignore_errors=True)
 
+    def profile_environment(self):
+        """HOME and XDG folders of this case (those start_program gives by default)."""
+        return {"HOME": str(self.home), "XDG_DATA_HOME": str(self.home / ".local/share"),
+                "XDG_CACHE_HOME": str(self.home / ".cache"),
+                "XDG_CONFIG_HOME": str(self.home / ".config"),
+                "XDG_STATE_HOME": str(self.home / ".local/state")}
+
     def start_program(self, **options):
-        """Copies the built program into a fresh folder and starts it (see Program)."""
+        """Copies the built program into a fresh folder and starts it (see Program), with
+        this case's HOME and XDG folders unless env names others."""
         log = self.artifacts / f"program-{len(self._programs) + 1}.log"
+        options["env"] = {**self.profile_environment(), **(options.get("env") or {})}
         program = Program(log_path=log, **options)
         self._programs.append(program)
         self.addCleanup(program.stop)

@@ -6,13 +6,16 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
 
 #include "toolkit/gtk/webkit/document_title.h"
 #include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/error_page.h"
+#include "toolkit/gtk/webkit/error_pages.h"
 #include "toolkit/gtk/webkit/page_frame.h"
+#include "toolkit/gtk/webkit/script_dialogs.h"
 #include "toolkit/gtk/webkit/view_commands.h"
 #include "toolkit/gtk/webkit/web_context.h"
 #include "toolkit/web_engine.h"
@@ -64,12 +67,25 @@ class WebKitEngine final : public WebEngine {
   ~WebKitEngine() override;
 
   void Create(WebEngineListener& listener) override;
-  void Load(const String& url) override { webkit::LoadForUser(view_, url.c_str()); }
-  void GoBack() override { webkit_web_view_go_back(view_); }
-  void GoForward() override { webkit_web_view_go_forward(view_); }
-  void Reload() override { webkit_web_view_reload(view_); }
-  void ReloadBypassingCache() override { webkit_web_view_reload_bypass_cache(view_); }
-  void StopLoading() override { webkit_web_view_stop_loading(view_); }
+  void Load(const String& url) override {
+    Navigate([view = view_, url] { webkit::LoadForUser(view, url.c_str()); });
+  }
+  void GoBack() override {
+    Navigate([view = view_] { webkit_web_view_go_back(view); });
+  }
+  void GoForward() override {
+    Navigate([view = view_] { webkit_web_view_go_forward(view); });
+  }
+  void Reload() override {
+    Navigate([view = view_] { webkit_web_view_reload(view); });
+  }
+  void ReloadBypassingCache() override {
+    Navigate([view = view_] { webkit_web_view_reload_bypass_cache(view); });
+  }
+  void StopLoading() override {
+    webkit::NoteStopRequested(view_);
+    webkit_web_view_stop_loading(view_);
+  }
   void RunViewCommand(PageCommand command) override { webkit::RunOnView(view_, command); }
   bool CanGoBack() const override { return webkit_web_view_can_go_back(view_); }
   bool CanGoForward() const override { return webkit_web_view_can_go_forward(view_); }
@@ -90,6 +106,10 @@ class WebKitEngine final : public WebEngine {
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static void OnDocumentTitleKnown(const String& title, gpointer self);
   void Disconnect();
+  // The user's navigations go ahead even while a page script's dialog is showing.
+  void Navigate(std::function<void()> navigation) {
+    webkit::NavigateDismissingDialogs(view_, std::move(navigation));
+  }
 
   GtkWidget* container_;
   WebKitWebView* view_ = nullptr;

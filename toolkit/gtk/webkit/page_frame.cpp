@@ -3,10 +3,13 @@
 #include "toolkit/gtk/webkit/authentication.h"
 #include "toolkit/gtk/webkit/context_menu.h"
 #include "toolkit/gtk/webkit/downloads.h"
+#include "toolkit/gtk/webkit/error_pages.h"
 #include "toolkit/gtk/webkit/find_bar.h"
 #include "toolkit/gtk/webkit/inspector.h"
 #include "toolkit/gtk/webkit/keys.h"
+#include "toolkit/gtk/webkit/new_windows.h"
 #include "toolkit/gtk/webkit/permissions.h"
+#include "toolkit/gtk/webkit/script_dialogs.h"
 
 namespace toolkit::webkit {
 
@@ -21,6 +24,9 @@ void AttachFeatures(PageFrame& frame) {
   AttachFindBar(frame);
   AttachInspector(frame);
   AttachContextMenu(frame);
+  AttachNewWindows(frame);
+  AttachScriptDialogs(frame);
+  AttachErrorPages(frame);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "toolkit/gtk/webkit/downloads.h"
+#include "toolkit/gtk/webkit/profile.h"
 #include "toolkit/gtk/webkit/sandbox_check.h"
 
 namespace toolkit::webkit {
@@ -24,7 +25,7 @@ void EnableSandbox(WebKitWebContext* context) {
 }
 
 WebKitWebContext* MakeContext() {
-  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitWebContext* context = NewContextWithProfile();
   EnableSandbox(context);
   AttachDownloads(context);
   return context;

@@ -1,0 +1,127 @@
+"""Pages that open windows: a link's target, window.open from a click, window features,
+window.close(), pop-ups without a click, and closing the main window with such windows."""
+
+import unittest
+
+import harness
+from harness import accessibility, interact, xwindows
+
+START_TITLE = "Start"
+# Each page is one large block to click, at the top left of the page.
+BLOCK = ("<style>body{margin:0}#it{position:absolute;left:0;top:0;width:400px;height:300px;"
+         "display:block;background:#cde}</style>")
+
+
+def page(title, element):
+    return harness.html_page(title, BLOCK + element)
+
+
+PAGES = {
+    harness.START_PAGE_PATH: harness.html_page(START_TITLE),
+    "/blank-link.html": page("Link page", '<a id="it" href="/popup.html" target="_blank">new</a>'),
+    "/open-click.html": page(
+        "Open page", "<div id=\"it\" onclick=\"window.open('/popup.html')\">open</div>"),
+    "/open-sized.html": page(
+        "Sized opener",
+        "<div id=\"it\" onclick=\"window.open('/popup.html', '', 'width=500,height=350')\">"
+        "open</div>"),
+    "/popup.html": page(
+        "Popup", "<div id=\"it\" onclick=\"fetch('/closing').then(() => window.close())\">"
+        "close</div><script>onload = () => fetch('/opener?' + (window.opener !== null));"
+        "</script>"),
+    "/open-loop.html": harness.html_page(
+        "Loop page", "<script>onload = () => { for (let i = 0; i < 20; i++) "
+        "window.open('/looped.html'); fetch('/loop-done'); };</script>"),
+    "/looped.html": harness.html_page("Looped"),
+}
+
+
+class NewWindowCase(harness.E2ECase):
+    def setUp(self):
+        super().setUp()
+        self.pages = self.serve_pages(PAGES)
+        self.program = self.start_program()
+        self.window = harness.MainWindow(self.program.pid)
+        self.window.wait_for_page(START_TITLE, self.pages.url(harness.START_PAGE_PATH), 30)
+
+    def open_page(self, path, title):
+        self.window.go_to(self.pages.url(path))
+        self.window.wait_for_page(title, self.pages.url(path))
+
+    def click_in_page(self, x_window):
+        """Clicks the page's block in the window (its web view fills the area below any
+        toolbar; the block is at the page's top left)."""
+        if x_window == self.window.x_window:
+            pane = accessibility.find(self.window.application, None, "Web page")
+            left, top, _, _ = accessibility.extents(pane)
+        else:
+            left, top, _, _ = xwindows.geometry(x_window)
+        interact.click_at(left + 100, top + 100)
+
+    def new_windows(self):
+        return [window for window in self.program.visible_top_levels()
+                if window != self.window.x_window]
+
+    def wait_for_one_new_window(self, caption):
+        window = harness.wait_for(lambda: next(iter(self.new_windows()), None), 15,
+                                  "a new window")
+        harness.wait_for(lambda: xwindows.caption(window) == caption, 15,
+                         f"the new window captioned {caption!r}")
+        self.window.settle()
+        self.assertEqual([window], self.new_windows(), "exactly one new window")
+        return window
+
+
+class OpenTest(NewWindowCase):
+    def test_a_link_target_and_a_window_open_click_each_give_one_window(self):
+        for path, title in (("/blank-link.html", "Link page"), ("/open-click.html", "Open page")):
+            with self.subTest(opener=path):
+                self.open_page(path, title)
+                opened = self.pages.requested_paths().count("/opener?true")
+                self.click_in_page(self.window.x_window)
+                popup = self.wait_for_one_new_window("Popup")
+                if path == "/open-click.html":
+                    self.pages.wait_for_request("/opener?true", count=opened + 1)
+                self.assertEqual((title, self.pages.url(path)),
+                                 (self.window.caption(), self.window.address()),
+                                 "the main window's caption and box")
+                self.assertFalse(self.window.is_enabled("Forward"))
+                # window.close() of the page closes its window.
+                self.click_in_page(popup)
+                harness.wait_for(lambda: self.new_windows() == [], 15, "the window to close")
+                self.assertTrue(self.program.is_running())
+
+    def test_window_features_give_the_size(self):
+        self.open_page("/open-sized.html", "Sized opener")
+        self.click_in_page(self.window.x_window)
+        popup = self.wait_for_one_new_window("Popup")
+        _, _, width, height = xwindows.geometry(popup)
+        self.assertEqual((500, 350), (width, height))
+
+    def test_a_window_without_features_gets_a_usable_size_and_the_icon(self):
+        self.open_page("/blank-link.html", "Link page")
+        self.click_in_page(self.window.x_window)
+        popup = self.wait_for_one_new_window("Popup")
+        _, _, width, height = xwindows.geometry(popup)
+        self.assertGreaterEqual(width, 640)
+        self.assertGreaterEqual(height, 480)
+        icon = harness.run_tool(["xprop", "-id", str(popup), "_NET_WM_ICON"])
+        self.assertIn("_NET_WM_ICON(CARDINAL)", icon)
+
+    def test_window_open_in_a_loop_from_the_load_handler_opens_nothing(self):
+        self.open_page("/open-loop.html", "Loop page")
+        self.pages.wait_for_request("/loop-done")
+        self.window.settle()
+        self.assertEqual([], self.new_windows())
+        self.assertNotIn("/looped.html", self.pages.requested_paths())
+
+    def test_closing_the_main_window_ends_the_program_and_its_windows(self):
+        self.open_page("/blank-link.html", "Link page")
+        self.click_in_page(self.window.x_window)
+        self.wait_for_one_new_window("Popup")
+        interact.click_close_box(self.window.x_window)
+        self.assertEqual(0, self.program.wait_exit(30))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,173 @@
+#include "toolkit/gtk/webkit/error_pages.h"
+
+#include "toolkit/gtk/webkit/page_frame.h"
+
+namespace toolkit::webkit {
+
+namespace {
+
+constexpr char kStopRequested[] = "tamlo-stop-requested";
+constexpr char kStartedUri[] = "tamlo-started-uri";
+constexpr char kErrorPageFor[] = "tamlo-error-page-for";
+
+std::string DataText(GObject* object, const char* key) {
+  auto* text = static_cast<const char*>(g_object_get_data(object, key));
+  return text ? text : "";
+}
+
+std::string Escaped(const std::string& text) {
+  gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+  std::string result(escaped);
+  g_free(escaped);
+  return result;
+}
+
+// The host names the page the user meant; an address without one (a file) names itself.
+std::string HostOf(const std::string& uri) {
+  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+  std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  if (parsed) g_uri_unref(parsed);
+  return host.empty() ? uri : host;
+}
+
+struct Failure {
+  GQuark domain;
+  int code;
+  const char* reason;  // %s is the host
+};
+
+std::string FailureReason(const GError* error, const std::string& host) {
+  const Failure failures[] = {
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED,
+       "The server at %s refused the connection: nothing is answering at that address."},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND,
+       "No computer called %s could be found. Check the address for typing errors."},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE,
+       "The name %s could not be looked up just now. Check the network connection."},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "The server at %s took too long to answer."},
+      {G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, "The network has no way to reach %s."},
+      {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, "The network cannot be reached."},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED,
+       "The server at %s closed the connection before sending the page."},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, "Loading the page from %s was cancelled."},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED,
+       "Loading the page from %s was cancelled."},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "There is no such file."},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL,
+       "The browser cannot open addresses of this kind."},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI,
+       "The browser cannot open addresses of this kind."},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT,
+       "The address uses a port that web pages may not use, so the browser does not load it."},
+  };
+  for (const Failure& failure : failures) {
+    if (g_error_matches(error, failure.domain, failure.code)) {
+      gchar* text = g_strdup_printf(failure.reason, host.c_str());
+      std::string reason(text);
+      g_free(text);
+      return reason;
+    }
+  }
+  return std::string("The page could not be loaded: ") + error->message;
+}
+
+std::string CertificateReason(GTlsCertificateFlags errors) {
+  if (errors & G_TLS_CERTIFICATE_EXPIRED) return "The site's security certificate has expired.";
+  if (errors & G_TLS_CERTIFICATE_NOT_ACTIVATED)
+    return "The site's security certificate is not valid yet.";
+  if (errors & G_TLS_CERTIFICATE_BAD_IDENTITY)
+    return "The site's security certificate belongs to another site.";
+  if (errors & G_TLS_CERTIFICATE_UNKNOWN_CA)
+    return "The site's security certificate was not issued by anyone the browser trusts.";
+  if (errors & G_TLS_CERTIFICATE_REVOKED)
+    return "The site's security certificate has been withdrawn.";
+  return "The site's security certificate is not valid.";
+}
+
+// Loads the user did not ask to see fail too: one turned into a download, one a handler
+// chose to ignore, one another navigation replaced, one that Stop ended.
+bool IsFailureToShow(WebKitWebView* view, const GError* error) {
+  if (error->domain == WEBKIT_POLICY_ERROR)
+    return error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI ||
+           error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT;
+  if (error->domain == WEBKIT_PLUGIN_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR) return false;
+  bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                   g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (!cancelled) return true;
+  return !g_object_get_data(G_OBJECT(view), kStopRequested) && !webkit_web_view_is_loading(view);
+}
+
+constexpr char kLoadFailedHeading[] = "This page could not be loaded";
+
+gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* error, gpointer) {
+  if (!IsFailureToShow(view, error)) return FALSE;
+  ShowErrorPage(view, uri, kLoadFailedHeading, FailureReason(error, HostOf(uri)));
+  return TRUE;
+}
+
+// A TLS error has no way round it here: the page says why and offers only Try Again.
+gboolean OnTlsFailed(WebKitWebView* view, char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                     gpointer) {
+  ShowErrorPage(view, uri, "This page is not safe to show", CertificateReason(errors));
+  return TRUE;
+}
+
+std::string UriOf(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
+// WebKit refuses some addresses (ports such as 1) without reporting a failure: it starts the
+// load, then commits about:blank in its place.
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  GObject* object = G_OBJECT(view);
+  if (event == WEBKIT_LOAD_STARTED) {
+    g_object_set_data(object, kStopRequested, nullptr);
+    g_object_set_data_full(object, kStartedUri, g_strdup(UriOf(view).c_str()), g_free);
+    return;
+  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  std::string started = DataText(object, kStartedUri);
+  bool ownPage = started == DataText(object, kErrorPageFor);
+  g_object_set_data(object, kStartedUri, nullptr);
+  g_object_set_data(object, kErrorPageFor, nullptr);
+  // The error page of a refused address may itself be refused: then about:blank stays.
+  bool refused = UriOf(view) == "about:blank" && !started.empty() && started != "about:blank";
+  if (!refused || ownPage) return;
+  GError* error =
+      g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
+  ShowErrorPage(view, started, kLoadFailedHeading, FailureReason(error, HostOf(started)));
+  g_error_free(error);
+}
+
+}  // namespace
+
+std::string ErrorPageHtml(const std::string& uri, const std::string& heading,
+                          const std::string& reason) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(HostOf(uri)) +
+         "</title><style>body{font-family:sans-serif;margin:3em auto;max-width:40em;color:#222}"
+         "h1{font-size:1.4em}p.address{word-break:break-all;color:#555}</style></head><body>"
+         "<h1>" +
+         Escaped(heading) + "</h1><p>" + Escaped(reason) + "</p><p class=\"address\">" +
+         Escaped(uri) + "</p><p><a id=\"try-again\" href=\"" + Escaped(uri) +
+         "\">Try Again</a></p></body></html>";
+}
+
+void ShowErrorPage(WebKitWebView* view, const std::string& uri, const std::string& heading,
+                   const std::string& reason) {
+  std::string html = ErrorPageHtml(uri, heading, reason);
+  g_object_set_data_full(G_OBJECT(view), kErrorPageFor, g_strdup(uri.c_str()), g_free);
+  webkit_web_view_load_alternate_html(view, html.c_str(), uri.c_str(), nullptr);
+}
+
+void NoteStopRequested(WebKitWebView* view) {
+  g_object_set_data(G_OBJECT(view), kStopRequested, GINT_TO_POINTER(1));
+}
+
+void AttachErrorPages(PageFrame& frame) {
+  g_signal_connect(frame.view, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
+  g_signal_connect(frame.view, "load-failed-with-tls-errors", G_CALLBACK(OnTlsFailed), nullptr);
+  g_signal_connect(frame.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+}
+
+}  // namespace toolkit::webkit

@@ -1,0 +1,63 @@
+#include "toolkit/gtk/webkit/profile.h"
+
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace toolkit::webkit {
+
+namespace {
+
+constexpr char kProfileFolder[] = "tamlo-web-browser";
+
+// Made if missing, and proved writable by creating a file in it: a folder that exists but
+// cannot take files (read-only, someone else's) would fail only later, inside WebKit.
+bool IsUsableFolder(const std::string& path) {
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) return false;
+  std::string probe = path + "/.write-test-XXXXXX";
+  int fd = g_mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  g_unlink(probe.c_str());
+  return true;
+}
+
+std::string ProfilePath(const char* base) {
+  return std::string(base) + "/" + kProfileFolder;
+}
+
+WebKitWebContext* ContextWithManager(WebKitWebsiteDataManager* manager) {
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+WebKitWebContext* NewLastingContext(const std::string& data, const std::string& cache) {
+  // Local storage, IndexedDB and the rest go under the data folder, the HTTP cache and HSTS
+  // state under the cache folder.
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = ContextWithManager(manager);
+  // Cookies are the one kind of data WebKit keeps in memory unless given a file.
+  std::string cookies = data + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
+                                               cookies.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return context;
+}
+
+}  // namespace
+
+WebKitWebContext* NewContextWithProfile() {
+  std::string data = ProfilePath(g_get_user_data_dir());
+  std::string cache = ProfilePath(g_get_user_cache_dir());
+  if (IsUsableFolder(data) && IsUsableFolder(cache)) return NewLastingContext(data, cache);
+  g_printerr(
+      "Tamlo Web Browser: the profile folders %s and %s cannot be used; this session "
+      "keeps its cookies and site data in memory only.\n",
+      data.c_str(), cache.c_str());
+  return ContextWithManager(webkit_website_data_manager_new_ephemeral());
+}
+
+}  // namespace toolkit::webkit
