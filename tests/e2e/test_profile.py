@@ -52,9 +52,9 @@ class ProfileTest(harness.E2ECase):
         self.assertEqual(["/found?storage=none", "/found?storage=yes"],
                          [path for path in self.pages.requested_paths()
                           if path.startswith("/found")])
-        profile = self.home / ".local/share/tamlo-web-browser"
+        profile = self.profile_home / ".local/share/tamlo-web-browser"
         self.assertTrue((profile / "cookies.sqlite").is_file(), "the cookie file")
-        self.assertTrue((self.home / ".cache/tamlo-web-browser").is_dir(), "the cache folder")
+        self.assertTrue((self.profile_home / ".cache/tamlo-web-browser").is_dir(), "the cache folder")
 
     def test_two_copies_at_once_share_the_profile(self):
         first, _ = self.run_once()
@@ -65,7 +65,7 @@ class ProfileTest(harness.E2ECase):
         self.assertTrue(first.is_running() and second.is_running())
 
     def test_an_unusable_profile_folder_leaves_a_session_in_memory(self):
-        blocker = self.home / ".local/share/tamlo-web-browser"
+        blocker = self.profile_home / ".local/share/tamlo-web-browser"
         blocker.parent.mkdir(parents=True)
         blocker.write_text("a file where the profile folder would go\n")
         program, window = self.run_once()

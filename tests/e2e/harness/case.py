@@ -33,8 +33,8 @@ class E2ECase(unittest.TestCase):
         self.addCleanup(self._drop_artifacts_unless_failed)
         # The browser keeps a profile in the XDG folders: each case has folders of its own,
         # shared by the programs it starts, so no case sees another's cookies or cache.
-        self.home = Path(tempfile.mkdtemp(prefix="tamlo-e2e-home-"))
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        self.profile_home = Path(tempfile.mkdtemp(prefix="tamlo-e2e-home-"))
+        self.addCleanup(shutil.rmtree, self.profile_home, ignore_errors=True)
 
     def tearDown(self):
         # Runs before the cleanups, so the programs are still on the screen.
@@ -49,10 +49,10 @@ class E2ECase(unittest.TestCase):
 
     def profile_environment(self):
         """HOME and XDG folders of this case (those start_program gives by default)."""
-        return {"HOME": str(self.home), "XDG_DATA_HOME": str(self.home / ".local/share"),
-                "XDG_CACHE_HOME": str(self.home / ".cache"),
-                "XDG_CONFIG_HOME": str(self.home / ".config"),
-                "XDG_STATE_HOME": str(self.home / ".local/state")}
+        return {"HOME": str(self.profile_home), "XDG_DATA_HOME": str(self.profile_home / ".local/share"),
+                "XDG_CACHE_HOME": str(self.profile_home / ".cache"),
+                "XDG_CONFIG_HOME": str(self.profile_home / ".config"),
+                "XDG_STATE_HOME": str(self.profile_home / ".local/state")}
 
     def start_program(self, **options):
         """Copies the built program into a fresh folder and starts it (see Program), with

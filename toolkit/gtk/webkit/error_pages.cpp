@@ -99,8 +99,14 @@ bool IsFailureToShow(WebKitWebView* view, const GError* error) {
 
 constexpr char kLoadFailedHeading[] = "This page could not be loaded";
 
+bool IsAboutAddress(const char* uri) {
+  return g_ascii_strncasecmp(uri, "about:", 6) == 0;
+}
+
+// WebKit shows a blank page for an about: address it does not know ("About:Blank" too),
+// as it should.
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* error, gpointer) {
-  if (!IsFailureToShow(view, error)) return FALSE;
+  if (IsAboutAddress(uri) || !IsFailureToShow(view, error)) return FALSE;
   ShowErrorPage(view, uri, kLoadFailedHeading, FailureReason(error, HostOf(uri)));
   return TRUE;
 }
@@ -115,6 +121,14 @@ gboolean OnTlsFailed(WebKitWebView* view, char* uri, GTlsCertificate*, GTlsCerti
 std::string UriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri ? uri : "";
+}
+
+bool IsWebAddress(const std::string& uri) {
+  gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  bool web = scheme &&
+             (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  g_free(scheme);
+  return web;
 }
 
 // WebKit refuses some addresses (ports such as 1) without reporting a failure: it starts the
@@ -132,7 +146,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   g_object_set_data(object, kStartedUri, nullptr);
   g_object_set_data(object, kErrorPageFor, nullptr);
   // The error page of a refused address may itself be refused: then about:blank stays.
-  bool refused = UriOf(view) == "about:blank" && !started.empty() && started != "about:blank";
+  bool refused = UriOf(view) == "about:blank" && IsWebAddress(started);
   if (!refused || ownPage) return;
   GError* error =
       g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
