@@ -30,6 +30,11 @@ std::string HostOf(const std::string& uri) {
   return host.empty() ? uri : host;
 }
 
+std::string UriOfView(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
 struct Failure {
   GQuark domain;
   int code;
@@ -85,19 +90,55 @@ std::string CertificateReason(GTlsCertificateFlags errors) {
 }
 
 // Loads the user did not ask to see fail too: one turned into a download, one a handler
-// chose to ignore, one another navigation replaced, one that Stop ended.
-bool IsFailureToShow(WebKitWebView* view, const GError* error) {
+// chose to ignore. Cancelled loads are judged apart (IsCancelled).
+bool IsFailureToShow(const GError* error) {
   if (error->domain == WEBKIT_POLICY_ERROR)
     return error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI ||
            error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT;
-  if (error->domain == WEBKIT_PLUGIN_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR) return false;
-  bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                   g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  if (!cancelled) return true;
-  return !g_object_get_data(G_OBJECT(view), kStopRequested) && !webkit_web_view_is_loading(view);
+  return error->domain != WEBKIT_PLUGIN_ERROR && error->domain != WEBKIT_DOWNLOAD_ERROR;
+}
+
+bool IsCancelled(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
 constexpr char kLoadFailedHeading[] = "This page could not be loaded";
+constexpr char kLoadEvents[] = "tamlo-load-events";
+// How long a cancelled load waits for the navigation that replaced it to show itself.
+constexpr guint kReplacedLoadMs = 250;
+
+guint LoadEventsOf(WebKitWebView* view) {
+  return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), kLoadEvents));
+}
+
+struct CancelledLoad {
+  WebKitWebView* view;
+  std::string uri;
+  std::string reason;
+  guint loadEvents;
+};
+
+// A load is cancelled also when another navigation replaces it (a second click, a move in
+// the history), and that one may start or finish only a moment later: the page is shown
+// only when nothing replaced the load.
+gboolean ShowIfNotReplaced(gpointer data) {
+  auto* cancelled = static_cast<CancelledLoad*>(data);
+  WebKitWebView* view = cancelled->view;
+  bool replaced = LoadEventsOf(view) != cancelled->loadEvents || webkit_web_view_is_loading(view) ||
+                  UriOfView(view) == cancelled->uri;
+  if (!replaced) ShowErrorPage(view, cancelled->uri, kLoadFailedHeading, cancelled->reason);
+  g_object_unref(view);
+  delete cancelled;
+  return G_SOURCE_REMOVE;
+}
+
+void ShowUnlessReplaced(WebKitWebView* view, const char* uri, const GError* error) {
+  if (g_object_get_data(G_OBJECT(view), kStopRequested)) return;
+  auto* cancelled = new CancelledLoad{WEBKIT_WEB_VIEW(g_object_ref(view)), uri,
+                                      FailureReason(error, HostOf(uri)), LoadEventsOf(view)};
+  g_timeout_add(kReplacedLoadMs, ShowIfNotReplaced, cancelled);
+}
 
 bool IsAboutAddress(const char* uri) {
   return g_ascii_strncasecmp(uri, "about:", 6) == 0;
@@ -106,7 +147,11 @@ bool IsAboutAddress(const char* uri) {
 // WebKit shows a blank page for an about: address it does not know ("About:Blank" too),
 // as it should.
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* error, gpointer) {
-  if (IsAboutAddress(uri) || !IsFailureToShow(view, error)) return FALSE;
+  if (IsAboutAddress(uri) || !IsFailureToShow(error)) return FALSE;
+  if (IsCancelled(error)) {
+    ShowUnlessReplaced(view, uri, error);
+    return TRUE;
+  }
   ShowErrorPage(view, uri, kLoadFailedHeading, FailureReason(error, HostOf(uri)));
   return TRUE;
 }
@@ -116,11 +161,6 @@ gboolean OnTlsFailed(WebKitWebView* view, char* uri, GTlsCertificate*, GTlsCerti
                      gpointer) {
   ShowErrorPage(view, uri, "This page is not safe to show", CertificateReason(errors));
   return TRUE;
-}
-
-std::string UriOf(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri ? uri : "";
 }
 
 bool IsWebAddress(const std::string& uri) {
@@ -135,9 +175,10 @@ bool IsWebAddress(const std::string& uri) {
 // load, then commits about:blank in its place.
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   GObject* object = G_OBJECT(view);
+  g_object_set_data(object, kLoadEvents, GUINT_TO_POINTER(LoadEventsOf(view) + 1));
   if (event == WEBKIT_LOAD_STARTED) {
     g_object_set_data(object, kStopRequested, nullptr);
-    g_object_set_data_full(object, kStartedUri, g_strdup(UriOf(view).c_str()), g_free);
+    g_object_set_data_full(object, kStartedUri, g_strdup(UriOfView(view).c_str()), g_free);
     return;
   }
   if (event != WEBKIT_LOAD_COMMITTED) return;
@@ -146,7 +187,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   g_object_set_data(object, kStartedUri, nullptr);
   g_object_set_data(object, kErrorPageFor, nullptr);
   // The error page of a refused address may itself be refused: then about:blank stays.
-  bool refused = UriOf(view) == "about:blank" && IsWebAddress(started);
+  bool refused = UriOfView(view) == "about:blank" && IsWebAddress(started);
   if (!refused || ownPage) return;
   GError* error =
       g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
