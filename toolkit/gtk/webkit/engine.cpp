@@ -13,7 +13,7 @@
 #include "toolkit/gtk/webkit/document_title.h"
 #include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/error_page.h"
-#include "toolkit/gtk/webkit/error_pages.h"
+#include "toolkit/gtk/webkit/failed_loads.h"
 #include "toolkit/gtk/webkit/page_frame.h"
 #include "toolkit/gtk/webkit/script_dialogs.h"
 #include "toolkit/gtk/webkit/view_commands.h"
@@ -201,6 +201,8 @@ void WebKitEngine::OnDocumentTitleKnown(const String& title, gpointer self) {
 void WebKitEngine::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  // Ended on purpose: a page that kept a navigation from starting; that navigation follows.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (engine->pageShown_) {
     engine->stopped_ = StoppedPage{engine->Title(), engine->Uri()};
     webkit::ShowErrorPage(engine->frame_, StoppedPageNotice(engine->stopped_->uri, reason));

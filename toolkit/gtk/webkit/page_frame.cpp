@@ -3,7 +3,7 @@
 #include "toolkit/gtk/webkit/authentication.h"
 #include "toolkit/gtk/webkit/context_menu.h"
 #include "toolkit/gtk/webkit/downloads.h"
-#include "toolkit/gtk/webkit/error_pages.h"
+#include "toolkit/gtk/webkit/failed_loads.h"
 #include "toolkit/gtk/webkit/find_bar.h"
 #include "toolkit/gtk/webkit/inspector.h"
 #include "toolkit/gtk/webkit/keys.h"
@@ -26,7 +26,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachContextMenu(frame);
   AttachNewWindows(frame);
   AttachScriptDialogs(frame);
-  AttachErrorPages(frame);
+  AttachFailedLoads(frame);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "toolkit/gtk/webkit/error_pages.h"
+#include "toolkit/gtk/webkit/failed_loads.h"
 
 #include "toolkit/gtk/webkit/page_frame.h"
 
@@ -127,7 +127,7 @@ gboolean ShowIfNotReplaced(gpointer data) {
   WebKitWebView* view = cancelled->view;
   bool replaced = LoadEventsOf(view) != cancelled->loadEvents || webkit_web_view_is_loading(view) ||
                   UriOfView(view) == cancelled->uri;
-  if (!replaced) ShowErrorPage(view, cancelled->uri, kLoadFailedHeading, cancelled->reason);
+  if (!replaced) LoadErrorPage(view, {kLoadFailedHeading, cancelled->reason, cancelled->uri});
   g_object_unref(view);
   delete cancelled;
   return G_SOURCE_REMOVE;
@@ -152,14 +152,14 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* e
     ShowUnlessReplaced(view, uri, error);
     return TRUE;
   }
-  ShowErrorPage(view, uri, kLoadFailedHeading, FailureReason(error, HostOf(uri)));
+  LoadErrorPage(view, {kLoadFailedHeading, FailureReason(error, HostOf(uri)), uri});
   return TRUE;
 }
 
 // A TLS error has no way round it here: the page says why and offers only Try Again.
 gboolean OnTlsFailed(WebKitWebView* view, char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
                      gpointer) {
-  ShowErrorPage(view, uri, "This page is not safe to show", CertificateReason(errors));
+  LoadErrorPage(view, {"This page is not safe to show", CertificateReason(errors), uri});
   return TRUE;
 }
 
@@ -191,35 +191,35 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (!refused || ownPage) return;
   GError* error =
       g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
-  ShowErrorPage(view, started, kLoadFailedHeading, FailureReason(error, HostOf(started)));
+  LoadErrorPage(view, {kLoadFailedHeading, FailureReason(error, HostOf(started)), started});
   g_error_free(error);
 }
 
 }  // namespace
 
-std::string ErrorPageHtml(const std::string& uri, const std::string& heading,
-                          const std::string& reason) {
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(HostOf(uri)) +
+std::string ErrorPageHtml(const ErrorPage& page) {
+  std::string address = Escaped(page.address);
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+         Escaped(HostOf(page.address)) +
          "</title><style>body{font-family:sans-serif;margin:3em auto;max-width:40em;color:#222}"
          "h1{font-size:1.4em}p.address{word-break:break-all;color:#555}</style></head><body>"
          "<h1>" +
-         Escaped(heading) + "</h1><p>" + Escaped(reason) + "</p><p class=\"address\">" +
-         Escaped(uri) + "</p><p><a id=\"try-again\" href=\"" + Escaped(uri) +
+         Escaped(page.heading) + "</h1><p>" + Escaped(page.detail) + "</p><p class=\"address\">" +
+         address + "</p><p><a id=\"try-again\" href=\"" + address +
          "\">Try Again</a></p></body></html>";
 }
 
-void ShowErrorPage(WebKitWebView* view, const std::string& uri, const std::string& heading,
-                   const std::string& reason) {
-  std::string html = ErrorPageHtml(uri, heading, reason);
-  g_object_set_data_full(G_OBJECT(view), kErrorPageFor, g_strdup(uri.c_str()), g_free);
-  webkit_web_view_load_alternate_html(view, html.c_str(), uri.c_str(), nullptr);
+void LoadErrorPage(WebKitWebView* view, const ErrorPage& page) {
+  std::string html = ErrorPageHtml(page);
+  g_object_set_data_full(G_OBJECT(view), kErrorPageFor, g_strdup(page.address.c_str()), g_free);
+  webkit_web_view_load_alternate_html(view, html.c_str(), page.address.c_str(), nullptr);
 }
 
 void NoteStopRequested(WebKitWebView* view) {
   g_object_set_data(G_OBJECT(view), kStopRequested, GINT_TO_POINTER(1));
 }
 
-void AttachErrorPages(PageFrame& frame) {
+void AttachFailedLoads(PageFrame& frame) {
   g_signal_connect(frame.view, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
   g_signal_connect(frame.view, "load-failed-with-tls-errors", G_CALLBACK(OnTlsFailed), nullptr);
   g_signal_connect(frame.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
