@@ -12,16 +12,24 @@ from harness import accessibility, interact, xwindows
 
 START_TITLE = "Start"
 START_TIMEOUT_S = 30.0
-# Each key the page receives is told to the server, so a case knows the page has the focus.
-KEY_REPORTER = "<script>addEventListener('keydown', e => fetch('/key?' + e.key));</script>"
+# Each key the page receives is told to the server, so a case knows the page has the focus;
+# and so is each time the page is ready to hear keys.
+KEY_REPORTER = ("<script>addEventListener('keydown', e => fetch('/key?' + e.key));"
+                "fetch('/ready');</script>")
 # The page's width in CSS pixels as its title: page zoom narrows it.
-WIDTH_IN_TITLE = ("<script>const show = () => document.title = 'width ' + innerWidth;"
-                  "show(); setInterval(show, 50);</script>")
+def width_in_title(prefix="width"):
+    return (f"<script>const show = () => document.title = '{prefix} ' + innerWidth;"
+            "show(); setInterval(show, 50);</script>")
+
+
+WIDTH_IN_TITLE = width_in_title()
 FRUIT = "<p>An Apple a day.</p><p>apple pie</p><p>Pineapple? APPLE!</p><p>pear</p>"
 
 
 def width_of(caption):
-    return int(caption.split()[-1]) if caption.startswith("width ") else None
+    """The width at the end of a caption such as "width 1903" or "B width 1903"."""
+    words = caption.split()
+    return int(words[-1]) if len(words) > 1 and words[-2] == "width" else None
 
 
 class PageKeysCase(harness.E2ECase):
@@ -49,10 +57,16 @@ class PageKeysCase(harness.E2ECase):
         return accessibility.find(self.app, None, "Web page")
 
     def focus_page(self):
-        """Clicks into the page and waits until a key typed there reaches it."""
+        """Clicks into the page and presses Shift until the page hears it (its script may
+        not listen yet when its title already shows)."""
         x, y, width, height = accessibility.extents(self.pane())
         interact.click_at(x + width // 2, y + height // 3)
-        self.press_and_see_the_page_get("Shift")
+        seen = self.requests_of("/key?Shift")
+
+        def heard():  # a timeout here counts as "not yet"
+            interact.key("Shift")
+            return self.pages.wait_for_request("/key?Shift", count=seen + 1, timeout=2)
+        harness.wait_for(heard, 20, "the page to hear a key")
 
     def press_and_see_the_page_get(self, key):
         seen = self.pages.requested_paths().count(f"/key?{key}")
@@ -90,7 +104,7 @@ class FindTest(PageKeysCase):
         self.matches("1 of 4")
         interact.key("Escape")
         harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
-        self.press_and_see_the_page_get("q")
+        self.press_and_see_the_page_get("Shift")
 
     def test_the_bar_is_inside_the_pane_at_its_bottom_and_close_hides_it(self):
         interact.key("ctrl+f")
@@ -105,15 +119,18 @@ class FindTest(PageKeysCase):
         interact.click_at(*accessibility.centre(accessibility.find(self.app, "push button",
                                                                    "Close")))
         harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
-        self.press_and_see_the_page_get("w")
+        self.press_and_see_the_page_get("Shift")
         # Shown again, it finds the same text again.
         interact.key("F3")
         self.matches("1 of 1")
 
 
 class ZoomTest(PageKeysCase):
-    start_body = KEY_REPORTER + WIDTH_IN_TITLE + "<a href='/b.html' id=b>B</a>"
-    more_pages = {"/b.html": harness.html_page("B", KEY_REPORTER + WIDTH_IN_TITLE)}
+    # The page goes to page B on "n", so the focus stays in the page.
+    start_body = KEY_REPORTER + WIDTH_IN_TITLE + (
+        "<script>addEventListener('keydown', e => {"
+        " if (e.key == 'n') location = '/b.html'; });</script>")
+    more_pages = {"/b.html": harness.html_page("B", KEY_REPORTER + width_in_title("B width"))}
 
     def wait_for_start_page(self):
         harness.wait_for(lambda: self.width() and self.window.address() == self.start_url,
@@ -137,6 +154,25 @@ class ZoomTest(PageKeysCase):
         interact.key("ctrl+minus")
         self.wait_width(start / 0.9, "at 90 %")
 
+    def test_the_zoom_stays_across_navigations_and_ctrl_wheel_zooms_too(self):
+        start = self.width()
+        self.ctrl_wheel(4)
+        self.wait_width(start / 1.1, "at 110 % by the wheel")
+        interact.key("n")
+        harness.wait_for(lambda: self.window.address() == self.pages.url("/b.html"), 10,
+                         "page B")
+        self.wait_width(start / 1.1, "page B at 110 %")
+        interact.key("alt+Left")
+        harness.wait_for(lambda: self.window.address() == self.start_url, 10, "back")
+        self.wait_width(start / 1.1, "the start page again at 110 %")
+        self.ctrl_wheel(5)
+        self.ctrl_wheel(5)
+        self.wait_width(start / 0.9, "at 90 % by the wheel")
+
+    @staticmethod
+    def ctrl_wheel(button):
+        harness.run_tool(["xdotool", "keydown", "ctrl", "click", str(button), "keyup", "ctrl"])
+
 
 class ReloadAndHistoryTest(PageKeysCase):
     # The page itself goes to the slow page on "n", so the focus stays in the page.
@@ -148,8 +184,10 @@ class ReloadAndHistoryTest(PageKeysCase):
         for key in ["F5", "ctrl+r", "shift+F5", "ctrl+shift+r"]:
             with self.subTest(key=key):
                 before = self.requests_of(harness.START_PAGE_PATH)
+                ready = self.requests_of("/ready")
                 interact.key(key)
                 self.pages.wait_for_request(harness.START_PAGE_PATH, count=before + 1)
+                self.pages.wait_for_request("/ready", count=ready + 1)
                 self.window.wait_for_page(START_TITLE, self.start_url)
                 last = self.pages.requests[-1] if self.pages.requests else None
                 bypassing = "shift" in key

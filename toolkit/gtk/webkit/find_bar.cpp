@@ -103,10 +103,12 @@ void OnNotFound(WebKitFindController*, gpointer data) {
   ShowMatches(bar, false);
 }
 
+// The page takes the focus before the bar goes, so the window never passes through having
+// no focus widget at all.
 void Hide(FindBar& bar) {
+  gtk_widget_grab_focus(GTK_WIDGET(bar.view));
   gtk_widget_hide(bar.bar);
   webkit_find_controller_search_finish(bar.finder);
-  gtk_widget_grab_focus(GTK_WIDGET(bar.view));
 }
 
 bool IsEnter(guint keyval) {
