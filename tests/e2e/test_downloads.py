@@ -40,6 +40,7 @@ def pages():
               document.body.appendChild(link);
               link.click();
             }"""),
+        "/files/data.bin": (200, "application/octet-stream", bytes(range(256))),
         "/big": harness.Attachment(b"x" * 400000, "big.bin"),
         "/cut": harness.Attachment(b"x" * 1000, "big.bin", declared_length=100000),
         "/stall": harness.Attachment(b"x" * 1000, "big.bin", declared_length=100000,
@@ -85,6 +86,12 @@ class WhereDownloadsLand(DownloadCase):
         self.download_typed("/notes")
         self.wait_done("notes.txt")
         self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+    def test_a_type_the_view_cannot_show_is_saved_under_the_name_in_its_address(self):
+        self.start()
+        self.download_typed("/files/data.bin")
+        self.wait_done("data.bin")
+        self.assertEqual(self.home.files(), {"data.bin": bytes(range(256))})
 
     def test_without_a_configured_folder_downloads_go_to_downloads_in_home(self):
         self.start(download_dir=None)

@@ -42,9 +42,21 @@ bool StartedByUser(WebKitDownload* download) {
   return true;
 }
 
+// The engine by itself drops a response of a type it cannot show (unless it is an
+// attachment); such a response is a download. An empty answer (204, 205) is nothing to save.
+gboolean DownloadWhatCannotBeShown(WebKitPolicyDecision* decision) {
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+  guint status =
+      webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+  if (status < 200 || status >= 300 || status == 204 || status == 205) return FALSE;
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return DownloadWhatCannotBeShown(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   Navigations* navigations = NavigationsOf(view);
