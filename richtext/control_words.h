@@ -53,6 +53,11 @@ enum class Keyword : std::uint8_t {
   kColor,
   // paragraphs
   kParagraphDefaults,
+  kParagraphWord,  // kept as it is: list, level, indents, alignment, spacing, tab stops
+  kLeftToRightParagraph,
+  kRightToLeftParagraph,
+  kListText,       // a destination kept whole with its paragraph
+  kKeptListTable,  // a destination kept whole with the document
   kPar,
   kParagraphBreak,
   // characters

@@ -8,6 +8,11 @@ std::string Paragraph::Text() const {
   return text;
 }
 
+const ParagraphFormat& Paragraph::Format() const {
+  static const ParagraphFormat kPlain;
+  return format ? *format : kPlain;
+}
+
 Document::Document() : paragraphs(1) {}
 
 std::string Document::PlainText() const {

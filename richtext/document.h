@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,48 @@ struct Run {
   bool operator==(const Run&) const = default;
 };
 
+// RTF the document keeps without understanding it, to write it back as it came. Font numbers
+// in it are kept as the fonts they name, since the writer numbers fonts afresh.
+struct KeptRtf {
+  struct Font {
+    std::size_t at;  // where in `rtf` the number goes
+    FontName name;
+    int charset = 0;
+    bool operator==(const Font&) const = default;
+  };
+  std::string rtf;  // without the numbers `fonts` stands for
+  std::vector<Font> fonts;
+  bool empty() const { return rtf.empty(); }
+  bool operator==(const KeptRtf&) const = default;
+};
+
+// The direction a file gives a paragraph (\ltrpar, \rtlpar), which the list shows it in.
+enum class Direction : std::uint8_t { kUnmarked, kLeftToRight, kRightToLeft };
+
+// What a file says of a paragraph besides its text: its direction, and what the model has no
+// use for but keeps for other editors (list membership and level, indents, alignment, the
+// list's own text such as a bullet).
+struct ParagraphFormat {
+  Direction direction = Direction::kUnmarked;
+  std::string words;  // control words with their parameters, as RTF: \ls1\ilvl0\li720\qc
+  KeptRtf listText;   // the {\listtext ...} or {\pntext ...} group, whole
+  bool IsPlain() const {
+    return direction == Direction::kUnmarked && words.empty() && listText.empty();
+  }
+  bool operator==(const ParagraphFormat&) const = default;
+};
+
 // Most paragraphs hold one run, which is kept inside the paragraph.
 struct Paragraph {
   SmallVector<Run, 1> runs;
+  // Null for a plain paragraph; paragraphs alike may share one.
+  std::shared_ptr<const ParagraphFormat> format;
+
   std::string Text() const;
-  bool operator==(const Paragraph&) const = default;
+  const ParagraphFormat& Format() const;
+  bool operator==(const Paragraph& other) const {
+    return runs == other.runs && Format() == other.Format();
+  }
 };
 
 // Always holds at least one paragraph.
@@ -57,6 +95,8 @@ class Document {
   // The fields whose results runs show. A field's runs follow each other in the document
   // (paragraph breaks may come between them).
   std::vector<Field> fields;
+  // The list tables ({\*\listtable ...}{\*\listoverridetable ...}) the paragraphs refer to.
+  KeptRtf listTables;
 
   // Paragraphs joined by '\n'.
   std::string PlainText() const;

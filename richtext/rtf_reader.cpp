@@ -1,6 +1,7 @@
 #include "richtext/rtf_reader.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ enum class Destination : std::uint8_t {
   kColorTable,
   kUnicodePair,
   kFieldInstruction,
+  kKeep,  // written down as RTF, to be written back as it came
 };
 
 enum FormatFlag : std::uint8_t {
@@ -46,9 +48,11 @@ struct GroupState {
   FormatState format;
   int unicodeSkip = 1;
   Destination destination = Destination::kText;
-  Destination outsidePair = Destination::kText;  // where a \ud inside \upr goes back to
-  bool ignorable = false;                        // the group began with \*
-  std::int32_t fieldGroup = -1;                  // the slot of the \field group this is in
+  Destination outsidePair = Destination::kText;      // where a \ud inside \upr goes back to
+  bool ignorable = false;                            // the group began with \*
+  std::int32_t fieldGroup = -1;                      // the slot of the \field group this is in
+  std::shared_ptr<const ParagraphFormat> paragraph;  // null: plain
+  KeptRtf* keepInto = nullptr;                       // where kKeep text goes
 };
 
 // A field as it is read: its instruction, and the document's number for it once its result
@@ -123,6 +127,8 @@ class DocumentBuilder final : public RtfListener {
     CommitRun();
     FlushInstruction();
     if (!fieldSlots_.empty()) FinishFields();
+    document_.paragraphs.back().format =
+        FinishedParagraph(stack_.empty() ? outerParagraph_ : stack_.back().paragraph);
     return std::move(document_);
   }
 
@@ -133,6 +139,8 @@ class DocumentBuilder final : public RtfListener {
       ++overflowDepth_;
       return;
     }
+    if (!stack_.empty() && stack_.back().destination == Destination::kKeep)
+      stack_.back().keepInto->rtf += '{';
     GroupState inner = stack_.empty() ? GroupState{} : stack_.back();
     inner.ignorable = false;
     stack_.push_back(inner);
@@ -146,9 +154,13 @@ class DocumentBuilder final : public RtfListener {
     }
     if (stack_.empty()) return false;
     FlushInstruction();
+    if (stack_.back().destination == Destination::kKeep) stack_.back().keepInto->rtf += '}';
     if (stack_.back().destination == Destination::kFontTable) CommitFont();
     if (surrogates_.HasPending()) EmitLoneSurrogate();
-    if (stack_.size() == 1) FlushPending();
+    if (stack_.size() == 1) {
+      FlushPending();
+      outerParagraph_ = stack_.back().paragraph;
+    }
     stack_.pop_back();
     return !stack_.empty();
   }
@@ -159,8 +171,9 @@ class DocumentBuilder final : public RtfListener {
       --skipRemaining_;
       return;
     }
-    const ControlWordInfo* word = FindControlWord(name);
     GroupState& state = stack_.back();
+    if (state.destination == Destination::kKeep) return KeepWord(*state.keepInto, name, parameter);
+    const ControlWordInfo* word = FindControlWord(name);
     const bool ignorable = state.ignorable;
     state.ignorable = false;
     if (word == nullptr) {
@@ -177,12 +190,15 @@ class DocumentBuilder final : public RtfListener {
     }
     if (ignorable && word->keyword != Keyword::kUnicodeAlternative &&
         word->keyword != Keyword::kFieldResult && word->keyword != Keyword::kFieldInstruction &&
+        word->keyword != Keyword::kKeptListTable && word->keyword != Keyword::kListText &&
         word->keyword != Keyword::kFontTable && word->keyword != Keyword::kColorTable) {
       state.destination = Destination::kSkip;
       return;
     }
     switch (state.destination) {
       case Destination::kText:
+        if (word->keyword == Keyword::kKeptListTable || word->keyword == Keyword::kListText)
+          return StartKeeping(*word, ignorable);
         return TextWord(*word, parameter);
       case Destination::kFontTable:
         return FontTableWord(*word, parameter);
@@ -194,6 +210,7 @@ class DocumentBuilder final : public RtfListener {
       case Destination::kFieldInstruction:
         return FieldInstructionWord(*word, parameter);
       case Destination::kSkip:
+      case Destination::kKeep:
         return;
     }
   }
@@ -212,6 +229,8 @@ class DocumentBuilder final : public RtfListener {
         return AddFontNameByte(c);
       case Destination::kFieldInstruction:
         return AddInstructionBytes(std::string_view(&c, 1));
+      case Destination::kKeep:
+        return KeepHex(*stack_.back().keepInto, byte);
       default:
         return;
     }
@@ -235,13 +254,19 @@ class DocumentBuilder final : public RtfListener {
         return ColorTableText(bytes);
       case Destination::kFieldInstruction:
         return AddInstructionBytes(bytes);
+      case Destination::kKeep:
+        return KeepText(*stack_.back().keepInto, bytes);
       default:
         return;
     }
   }
 
-  void OnBinary(std::string_view) override {
+  void OnBinary(std::string_view data) override {
     if (skipRemaining_ > 0) --skipRemaining_;  // counts as one character; never shown
+    if (stack_.empty() || stack_.back().destination != Destination::kKeep) return;
+    std::string& rtf = stack_.back().keepInto->rtf;
+    rtf += "\\bin" + std::to_string(data.size()) + ' ';
+    rtf += data;
   }
 
  private:
@@ -331,6 +356,24 @@ class DocumentBuilder final : public RtfListener {
         state.outsidePair = state.destination;
         state.destination = Destination::kUnicodePair;
         break;
+      case Keyword::kParagraphDefaults:
+        state.paragraph.reset();
+        break;
+      case Keyword::kParagraphWord:
+        ChangeParagraph([&](ParagraphFormat& paragraph) {
+          paragraph.words += '\\';
+          paragraph.words += word.name;
+          if (parameter) paragraph.words += std::to_string(*parameter);
+        });
+        break;
+      case Keyword::kLeftToRightParagraph:
+      case Keyword::kRightToLeftParagraph:
+        ChangeParagraph([&](ParagraphFormat& paragraph) {
+          paragraph.direction = word.keyword == Keyword::kLeftToRightParagraph
+                                    ? Direction::kLeftToRight
+                                    : Direction::kRightToLeft;
+        });
+        break;
       case Keyword::kField:
         state.fieldGroup = static_cast<std::int32_t>(fieldSlots_.size());
         fieldSlots_.emplace_back();
@@ -344,6 +387,68 @@ class DocumentBuilder final : public RtfListener {
         break;
       default:
         break;
+    }
+  }
+
+  // --- paragraphs and what is kept as RTF ------------------------------------------------
+
+  // Paragraph formats are shared until one changes.
+  template <typename Change>
+  void ChangeParagraph(Change change) {
+    GroupState& state = stack_.back();
+    auto changed = state.paragraph ? std::make_shared<ParagraphFormat>(*state.paragraph)
+                                   : std::make_shared<ParagraphFormat>();
+    change(*changed);
+    state.paragraph = std::move(changed);
+  }
+
+  // The format of a paragraph that ends: the group's, with the list text met in it.
+  std::shared_ptr<const ParagraphFormat> FinishedParagraph(
+      const std::shared_ptr<const ParagraphFormat>& format) {
+    if (listText_.empty()) return format && !format->IsPlain() ? format : nullptr;
+    auto finished =
+        format ? std::make_shared<ParagraphFormat>(*format) : std::make_shared<ParagraphFormat>();
+    finished->listText = std::move(listText_);
+    listText_ = KeptRtf{};
+    return finished;
+  }
+
+  // A list table goes with the document, a list text with its paragraph; each whole.
+  void StartKeeping(const ControlWordInfo& word, bool ignorable) {
+    GroupState& state = stack_.back();
+    state.destination = Destination::kKeep;
+    state.keepInto = word.keyword == Keyword::kListText ? &listText_ : &document_.listTables;
+    if (word.keyword == Keyword::kListText) listText_ = KeptRtf{};  // one per paragraph
+    std::string& rtf = state.keepInto->rtf;
+    rtf += ignorable ? "{\\*\\" : "{\\";
+    rtf += word.name;
+    rtf += ' ';
+  }
+
+  // Font numbers (\f, \af) are kept as the fonts they name.
+  void KeepWord(KeptRtf& kept, std::string_view name, std::optional<std::int32_t> parameter) {
+    kept.rtf += '\\';
+    kept.rtf += name;
+    const FontInfo* font =
+        (name == "f" || name == "af") && parameter ? FindFont(*parameter) : nullptr;
+    if (font != nullptr && fonts_.contains(*parameter)) {
+      kept.fonts.push_back({kept.rtf.size(), font->name, font->charset});
+    } else if (parameter) {
+      kept.rtf += std::to_string(*parameter);
+    }
+    if (tokenizer_detail::IsLetter(name[0])) kept.rtf += ' ';
+  }
+
+  static void KeepHex(KeptRtf& kept, std::uint8_t byte) {
+    kept.rtf += "\\'";
+    kept.rtf += "0123456789abcdef"[byte >> 4];
+    kept.rtf += "0123456789abcdef"[byte & 0xF];
+  }
+
+  static void KeepText(KeptRtf& kept, std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == '\\' || c == '{' || c == '}') kept.rtf += '\\';
+      kept.rtf += c;
     }
   }
 
@@ -554,6 +659,7 @@ class DocumentBuilder final : public RtfListener {
   void EndParagraph() {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     CommitRun();
+    document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
     document_.paragraphs.emplace_back();
   }
 
@@ -700,6 +806,9 @@ class DocumentBuilder final : public RtfListener {
   std::string pendingBytes_;
   SurrogateJoiner surrogates_;
   encoding::Decoder decoder_;
+
+  KeptRtf listText_;                                       // of the paragraph being read
+  std::shared_ptr<const ParagraphFormat> outerParagraph_;  // once the outermost group closed
 
   std::vector<FieldSlot> fieldSlots_;
   std::vector<std::uint32_t> slotOfDocumentField_;

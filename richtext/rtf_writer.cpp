@@ -48,6 +48,7 @@ class RtfWriter {
     Word(Keyword::kUnicodeSkip, 1);
     WriteFontTable();
     WriteColorTable();
+    WriteKept(document_.listTables);
     out_ += '\n';
     pendingDelimiter_ = false;
     Word(Keyword::kParagraphDefaults);
@@ -60,6 +61,12 @@ class RtfWriter {
         Word(Keyword::kPar);
         out_ += '\n';  // ends the word as well as a space would
         pendingDelimiter_ = false;
+      }
+      paragraph_ = &document_.paragraphs[i];
+      if (hasParagraphFormats_) {
+        if (i > 0) Word(Keyword::kParagraphDefaults);
+        WriteParagraphWords();
+        WriteKept(paragraph_->Format().listText);
       }
       for (const Run& run : document_.paragraphs[i].runs) {
         if (run.text.empty()) continue;
@@ -117,6 +124,33 @@ class RtfWriter {
     pendingDelimiter_ = false;
     openField_ = 0;
     current_ = formatOutsideField_;
+    // A paragraph begun inside the field took its format there; it ends outside.
+    if (hasParagraphFormats_ && paragraph_ != nullptr) {
+      Word(Keyword::kParagraphDefaults);
+      WriteParagraphWords();
+    }
+  }
+
+  void WriteParagraphWords() {
+    const ParagraphFormat& format = paragraph_->Format();
+    if (format.direction == Direction::kLeftToRight) Word(Keyword::kLeftToRightParagraph);
+    if (format.direction == Direction::kRightToLeft) Word(Keyword::kRightToLeftParagraph);
+    if (format.words.empty()) return;
+    out_ += format.words;
+    pendingDelimiter_ = true;
+  }
+
+  // Kept RTF is a group (or groups) as read, with the writer's numbers for its fonts.
+  void WriteKept(const KeptRtf& kept) {
+    if (kept.empty()) return;
+    std::size_t from = 0;
+    for (const KeptRtf::Font& font : kept.fonts) {
+      out_.append(kept.rtf, from, font.at - from);
+      out_ += std::to_string(fontIndex_.at(FontKey{font.name, font.charset}));
+      from = font.at;
+    }
+    out_.append(kept.rtf, from);
+    pendingDelimiter_ = false;
   }
 
   void CollectTables() {
@@ -131,7 +165,21 @@ class RtfWriter {
     };
     const CharFormat defaultFormat;
     addFont(defaultFormat);  // \deff0 and text of no run
+    const auto addKeptFonts = [&](const KeptRtf& kept) {
+      for (const KeptRtf::Font& font : kept.fonts) {
+        last = nullptr;
+        CharFormat format;
+        format.fontName = font.name;
+        format.charset = font.charset;
+        addFont(format);
+      }
+    };
+    addKeptFonts(document_.listTables);
     for (const Paragraph& paragraph : document_.paragraphs) {
+      if (paragraph.format && !paragraph.format->IsPlain()) {
+        hasParagraphFormats_ = true;
+        addKeptFonts(paragraph.format->listText);
+      }
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
         addFont(run.format);
@@ -358,6 +406,8 @@ class RtfWriter {
   std::map<std::uint32_t, std::size_t> colorIndex_;
   std::optional<CharFormat> current_;
   std::uint32_t openField_ = 0;
+  bool hasParagraphFormats_ = false;  // else paragraphs are written without \pard each
+  const Paragraph* paragraph_ = nullptr;
   std::optional<CharFormat> formatOutsideField_;
   std::vector<std::uint32_t> fieldAfter_;
   encoding::Encoder encoder_;

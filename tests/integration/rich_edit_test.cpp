@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -697,6 +698,54 @@ TEST_F(RichEditTest, LoadingADocumentForgetsWhatCameBefore) {
   edit_->LoadFromFile(File("list.ini"));
   EXPECT_FALSE(edit_->Undo());
   EXPECT_EQ(edit_->Text(), "See Page A here or http://b.example/\r\nnext");
+}
+
+// A list LibreOffice Writer saved (from lists-links-directions.html): bullets and numbers, a
+// named link, a Hebrew paragraph marked left-to-right and one marked right-to-left.
+fs::path LibreOfficeList() {
+  return fs::path(TAMLO_RTF_FIXTURES) / "libreoffice" / "lists-links-directions.rtf";
+}
+
+TEST_F(RichEditTest, AParagraphShowsTheDirectionTheFileGivesIt) {
+  edit_->LoadFromFile(LibreOfficeList().string());
+  ShowWindow();
+  const std::string text = edit_->Text();
+  auto lineStartX = [&](const std::string& paragraph) {
+    const std::size_t at = text.find(paragraph);
+    EXPECT_NE(at, std::string::npos) << paragraph;
+    GtkTextIter iter;
+    const auto offset = g_utf8_strlen(text.data(), static_cast<gssize>(at)) -
+                        std::count(text.begin(), text.begin() + at, '\r');  // CR LF is one
+    gtk_text_buffer_get_iter_at_offset(Buffer(), &iter, static_cast<int>(offset));
+    GdkRectangle rect;
+    gtk_text_view_get_iter_location(View(), &iter, &rect);
+    return rect.x;
+  };
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(View()));
+  EXPECT_LT(lineStartX("\u05E9\u05DC\u05D5\u05DD hello"), width / 2) << "marked left-to-right";
+  EXPECT_GT(lineStartX("\u05E9\u05DC\u05D5\u05DD \u05E2"), width / 2) << "marked right-to-left";
+}
+
+TEST_F(RichEditTest, ListsAndParagraphFormatsAreWrittenBackAsTheyCame) {
+  const richtext::Document read = richtext::ReadRtf(Get(LibreOfficeList()));
+  edit_->LoadFromFile(LibreOfficeList().string());
+  edit_->SetSelStart(0);
+  Type("x");  // an edit, so the list is written from the view
+  Backspace();
+  const richtext::Document written = SavedDocument(*edit_, File("out.ini"));
+  EXPECT_EQ(written.listTables, read.listTables);
+  EXPECT_EQ(written.fields, read.fields);
+  ASSERT_EQ(written.paragraphs.size(), read.paragraphs.size());
+  for (std::size_t i = 0; i < read.paragraphs.size(); ++i) {
+    EXPECT_EQ(written.paragraphs[i].runs, read.paragraphs[i].runs) << i;
+    EXPECT_EQ(written.paragraphs[i].Format().words, read.paragraphs[i].Format().words) << i;
+    EXPECT_EQ(written.paragraphs[i].Format().listText.rtf, read.paragraphs[i].Format().listText.rtf)
+        << i;
+    EXPECT_EQ(written.paragraphs[i].Format().direction, read.paragraphs[i].Format().direction) << i;
+  }
+  EXPECT_EQ(written, read);
+  EXPECT_FALSE(written.listTables.empty());
+  EXPECT_NE(Get(File("out.ini")).find("\\ls1"), std::string::npos);
 }
 
 }  // namespace

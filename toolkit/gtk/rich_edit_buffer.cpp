@@ -129,6 +129,7 @@ FormatTags::FormatTags(GtkTextBuffer* buffer) : table_(gtk_text_buffer_get_tag_t
                                           PANGO_UNDERLINE_SINGLE, nullptr);
   noSpellCheck_ =
       gtk_text_buffer_create_tag(buffer, "gtksourceview:context-classes:no-spell-check", nullptr);
+  directionMark_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);
 }
 
 GtkTextTag* FormatTags::AddField(const richtext::Field& field) {
@@ -138,6 +139,49 @@ GtkTextTag* FormatTags::AddField(const richtext::Field& field) {
   fieldIndexByTag_.emplace(tag, FieldCount());
   fields_.push_back({tag, field, richtext::ParseHyperlink(field.instruction)});
   return tag;
+}
+
+namespace {
+
+std::string KeyOf(const richtext::ParagraphFormat& format) {
+  std::string key = std::to_string(static_cast<int>(format.direction));
+  key += '\0' + format.words + '\0' + format.listText.rtf;
+  for (const auto& font : format.listText.fonts)
+    key += '\0' + std::to_string(font.at) + ' ' + std::to_string(font.charset) + ' ' +
+           std::string(font.name.view());
+  return key;
+}
+
+}  // namespace
+
+GtkTextTag* FormatTags::TagForParagraph(
+    const std::shared_ptr<const richtext::ParagraphFormat>& format) {
+  auto [it, added] =
+      paragraphByKey_.try_emplace(KeyOf(*format), static_cast<int>(paragraphs_.size()));
+  if (!added) return paragraphs_[it->second].tag;
+  GtkTextTag* tag = gtk_text_tag_new(nullptr);
+  if (format->direction != richtext::Direction::kUnmarked) {
+    const bool rtl = format->direction == richtext::Direction::kRightToLeft;
+    g_object_set(tag, "direction", rtl ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR, nullptr);
+  }
+  gtk_text_tag_table_add(table_, tag);
+  g_object_unref(tag);
+  paragraphIndexByTag_.emplace(tag, static_cast<int>(paragraphs_.size()));
+  paragraphs_.push_back({tag, format});
+  return tag;
+}
+
+std::shared_ptr<const richtext::ParagraphFormat> FormatTags::ParagraphFormatAt(
+    const GtkTextIter& iter) const {
+  if (paragraphs_.empty()) return nullptr;
+  GSList* tags = gtk_text_iter_get_tags(&iter);
+  std::shared_ptr<const richtext::ParagraphFormat> format;
+  for (GSList* item = tags; item && !format; item = item->next) {
+    const auto found = paragraphIndexByTag_.find(static_cast<GtkTextTag*>(item->data));
+    if (found != paragraphIndexByTag_.end()) format = paragraphs_[found->second].format;
+  }
+  g_slist_free(tags);
+  return format;
 }
 
 void FormatTags::ClearFields() {
@@ -218,10 +262,47 @@ std::string ShowableText(std::string_view bytes) {
   return text;
 }
 
+namespace {
+
+// The direction a text view shows text in: its first letter's (the view's own rule).
+PangoDirection ShownDirection(const std::string& text) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  return pango_find_base_dir(text.data(), static_cast<int>(text.size()));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The mark a paragraph needs to show in the direction its format gives, or nullptr.
+const char* DirectionMarkFor(const richtext::ParagraphFormat& format,
+                             const richtext::Paragraph& paragraph) {
+  if (format.direction == richtext::Direction::kUnmarked) return nullptr;
+  const std::string text = paragraph.Text();
+  const PangoDirection shown = ShownDirection(text);
+  if (format.direction == richtext::Direction::kLeftToRight)
+    return shown == PANGO_DIRECTION_RTL ? "\u200E" : nullptr;
+  return shown == PANGO_DIRECTION_RTL ? nullptr : "\u200F";
+}
+
+// Takes out the marks FillBuffer put before paragraphs.
+void DropDirectionMarks(GtkTextBuffer* buffer, const FormatTags& tags,
+                        richtext::Document& document) {
+  GtkTextIter line;
+  for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
+    gtk_text_buffer_get_iter_at_line(buffer, &line, static_cast<int>(p));
+    auto& runs = document.paragraphs[p].runs;
+    if (!gtk_text_iter_has_tag(&line, tags.DirectionMark()) || runs.empty()) continue;
+    runs[0].text.erase(0, 3);  // U+200E and U+200F take three bytes
+    if (runs[0].text.empty()) runs.erase(runs.begin());
+  }
+}
+
+}  // namespace
+
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                 bool detectLinks) {
   std::string text;
   std::vector<TagRange> formatRanges, protectRanges, fieldRanges, linkRanges;
+  std::vector<std::pair<int, GtkTextTag*>> paragraphStarts;  // of paragraphs with a format
+  std::vector<int> markOffsets;
   int lastFormat = -1, lastProtect = -1, lastField = -1, unusedLast = -1;
   int offset = 0;
   for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
@@ -231,6 +312,14 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
     }
     std::size_t paragraphByte = text.size();
     int paragraphOffset = offset;
+    if (const auto& format = document.paragraphs[p].format; format && !format->IsPlain()) {
+      paragraphStarts.emplace_back(offset, tags.TagForParagraph(format));
+      if (const char* mark = DirectionMarkFor(*format, document.paragraphs[p])) {
+        markOffsets.push_back(offset);
+        text += mark;
+        ++offset;
+      }
+    }
     for (const richtext::Run& run : document.paragraphs[p].runs) {
       if (run.text.empty()) continue;
       const std::size_t runByte = text.size();
@@ -266,6 +355,17 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
   ApplyRanges(buffer, formatRanges, tags);
   ApplyRanges(buffer, protectRanges, tags);
   ApplyRanges(buffer, fieldRanges, tags);
+  tags.listTables = document.listTables;
+  const richtext::Paragraph& last = document.paragraphs.back();
+  tags.emptyLastParagraph = last.runs.empty() ? last.format : nullptr;
+  for (const int at : markOffsets) ApplyTag(buffer, tags.DirectionMark(), {at, at + 1, 0});
+  for (const auto& [start, tag] : paragraphStarts) {  // over the text and the break after it
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(buffer, &a, start);
+    b = a;
+    gtk_text_iter_forward_line(&b);
+    gtk_text_buffer_apply_tag(buffer, tag, &a, &b);
+  }
   for (const TagRange& range : linkRanges) {
     ApplyTag(buffer, tags.Link(), range);
     ApplyTag(buffer, tags.NoSpellCheck(), range);
@@ -367,6 +467,17 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
     ++offset;
   }
   closeRun(text.size());
+  document.listTables = tags.listTables;
+  if (tags.HasParagraphTags()) {
+    GtkTextIter line;
+    for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
+      gtk_text_buffer_get_iter_at_line(buffer, &line, static_cast<int>(p));
+      document.paragraphs[p].format = tags.ParagraphFormatAt(line);
+    }
+    DropDirectionMarks(buffer, tags, document);
+  }
+  if (document.paragraphs.back().runs.empty() && !document.paragraphs.back().format)
+    document.paragraphs.back().format = tags.emptyLastParagraph;
   document.Normalize();
   return document;
 }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -38,6 +39,10 @@ class FormatTags {
   GtkTextTag* FieldLink() const { return fieldLink_; }
   // Text the spell checker leaves alone (the name gspell looks for): every link.
   GtkTextTag* NoSpellCheck() const { return noSpellCheck_; }
+  // A left-to-right or right-to-left mark put before a paragraph whose text would show it the
+  // other way than the file says (a text view takes the direction from the first letter);
+  // it is not part of the document.
+  GtkTextTag* DirectionMark() const { return directionMark_; }
 
   // A tag standing for one field; hyperlinks know their link.
   GtkTextTag* AddField(const richtext::Field& field);
@@ -54,6 +59,17 @@ class FormatTags {
   // The field of the character at `iter`, or -1.
   int FieldIndexAt(const GtkTextIter& iter) const;
 
+  // The tag a paragraph of this format carries over its text and its break. Made on first
+  // use.
+  GtkTextTag* TagForParagraph(const std::shared_ptr<const richtext::ParagraphFormat>& format);
+  bool HasParagraphTags() const { return !paragraphs_.empty(); }
+  // The format of the paragraph `iter` is in (at its start), or null when plain.
+  std::shared_ptr<const richtext::ParagraphFormat> ParagraphFormatAt(const GtkTextIter& iter) const;
+  // The document's list tables, and the format of an empty last paragraph: no text carries
+  // them.
+  richtext::KeptRtf listTables;
+  std::shared_ptr<const richtext::ParagraphFormat> emptyLastParagraph;
+
  private:
   struct FieldTag {
     GtkTextTag* tag;
@@ -66,8 +82,16 @@ class FormatTags {
   GtkTextTag* link_;
   GtkTextTag* fieldLink_;
   GtkTextTag* noSpellCheck_;
+  GtkTextTag* directionMark_;
   std::vector<FieldTag> fields_;
   std::unordered_map<GtkTextTag*, int> fieldIndexByTag_;
+  struct ParagraphTag {
+    GtkTextTag* tag;
+    std::shared_ptr<const richtext::ParagraphFormat> format;
+  };
+  std::vector<ParagraphTag> paragraphs_;
+  std::map<std::string, int> paragraphByKey_;
+  std::unordered_map<GtkTextTag*, int> paragraphIndexByTag_;
   std::vector<GtkTextTag*> tags_;
   std::vector<richtext::CharFormat> formats_;
   std::map<std::string, int> indexByKey_;
