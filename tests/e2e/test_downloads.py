@@ -29,6 +29,9 @@ def pages():
         "/notes": harness.Attachment(NOTES, "notes.txt", "text/plain"),
         "/hostile": harness.Attachment(NOTES, "../.bashrc", "text/plain"),
         "/click.html": harness.html_page("Click", WHOLE_PAGE_LINK.format("/notes")),
+        "/opener.html": harness.html_page(
+            "Opener",
+            WHOLE_PAGE_LINK.format("/scripted.html").replace("<a ", '<a target="_blank" ')),
         "/scripted.html": script_page("Scripted", "location.href = '/notes';"),
         "/redirect": (302, "text/html", "", {"Location": "/notes"}),
         "/scripted-redirect.html": script_page("Redirected", "location.href = '/redirect';"),
@@ -243,6 +246,16 @@ class UnaskedDownloads(DownloadCase):
     def test_save_in_the_question_saves_the_download(self):
         self.start()
         self.window.go_to(self.pages.url("/scripted.html"))
+        downloads.press(downloads.wait_for_dialog(self.app, "Download"), "Save")
+        self.wait_done("notes.txt")
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
+    def test_a_page_in_a_new_window_asks_as_well(self):
+        self.start()
+        self.window.go_to(self.pages.url("/opener.html"))
+        self.window.wait_for_page("Opener", self.pages.url("/opener.html"))
+        self.click_in_page()
+        self.pages.wait_for_request("/scripted.html")
         downloads.press(downloads.wait_for_dialog(self.app, "Download"), "Save")
         self.wait_done("notes.txt")
         self.assertEqual(self.home.files(), {"notes.txt": NOTES})

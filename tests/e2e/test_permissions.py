@@ -20,6 +20,9 @@ PERMISSION_DENIED = 1  # GeolocationPositionError.PERMISSION_DENIED
 PAGES = {
     harness.START_PAGE_PATH: harness.html_page(START_TITLE),
     "/where.html": harness.html_page("Where", f"<script>{ASK_LOCATION}</script>"),
+    "/opener.html": harness.html_page(
+        "Opener", '<a href="/where.html" target="_blank" '
+                  'style="position:fixed;inset:0;display:block">Where am I</a>'),
     # The engine lets a page ask for notifications only from a click.
     "/notify.html": harness.html_page(
         "Notify", '<button style="position:fixed;inset:0" '
@@ -71,6 +74,16 @@ class PermissionCase(harness.E2ECase):
                          10, "the denial remembered")
         downloads.settle()
         self.assertEqual(downloads.dialogs_named(self.app, "Permission"), [])
+
+    def test_a_page_in_a_new_window_asks_as_well(self):
+        self.window.go_to(self.pages.url("/opener.html"))
+        self.window.wait_for_page("Opener", self.pages.url("/opener.html"))
+        x, y, width, height = harness.xwindows.geometry(self.window.x_window)
+        harness.interact.click_at(x + width // 2, y + height * 2 // 3)
+        self.pages.wait_for_request("/where.html")
+        self.assertIn(SITE, self.answer("Deny"))
+        harness.wait_for(lambda: self.program.x_window(f"location error {PERMISSION_DENIED}"),
+                         10, "the new window's page to hear the denial")
 
     def test_allow_reaches_the_page(self):
         self.click_to_ask_for_notifications()
