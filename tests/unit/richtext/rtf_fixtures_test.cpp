@@ -1,6 +1,7 @@
 // The files of tests/fixtures/rtf: pass/ holds files that must read, each NAME.rtf beside
 // NAME.txt with the text it gives (paragraphs joined by '\n'); fail/ holds hostile files that
-// must give a document without crashing. Each file is named after the fault it catches.
+// must give a document without crashing. Each file is named after the fault it catches;
+// libreoffice/ holds files LibreOffice Writer saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +59,20 @@ TEST(RtfFixtures, FailFilesGiveADocument) {
   for (const fs::path& file : files) {
     const Document document = ReadRtf(ReadFile(file));
     EXPECT_FALSE(document.paragraphs.empty()) << file.filename();
+    ExpectRoundTrip(document, file);
+  }
+}
+
+// Files LibreOffice Writer made (libreoffice/): lists, links and directions are read as what
+// they are and come back whole; the round trip through LibreOffice itself is in
+// tests/libreoffice.
+TEST(RtfFixtures, LibreOfficeFilesKeepTheirListsAndLinks) {
+  const std::vector<fs::path> files = RtfFiles("libreoffice");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    const Document document = ReadRtf(ReadFile(file));
+    EXPECT_FALSE(document.fields.empty()) << file.filename();
+    EXPECT_EQ(document.PlainText().find("HYPERLINK"), std::string::npos) << file.filename();
     ExpectRoundTrip(document, file);
   }
 }
