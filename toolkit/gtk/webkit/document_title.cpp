@@ -13,23 +13,41 @@ constexpr char kSignal[] = "script-message-received::tamloDocumentTitle";
 // is not read again).
 constexpr char kScript[] = R"js(
 (() => {
-  const tell = () => window.webkit.messageHandlers.tamloDocumentTitle.postMessage(document.title);
+  const tell = () => window.webkit.messageHandlers.tamloDocumentTitle.postMessage(
+      {title: document.title, address: location.href});
   tell();
   addEventListener("pageshow", event => { if (event.persisted) tell(); });
 })();
 )js";
 
 struct Watch {
+  WebKitWebView* view;
   DocumentTitleKnown known;
   gpointer data;
 };
 
+std::string StringProperty(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  std::string result = text ? text : "";
+  g_free(text);
+  g_object_unref(value);
+  return result;
+}
+
+// Views opened by this one's pages (new windows) share its scripts and so its messages: only
+// those of the document this view shows are its own.
+bool IsFromViewsDocument(WebKitWebView* view, const std::string& address) {
+  const char* shown = webkit_web_view_get_uri(view);
+  return shown && address == shown;
+}
+
 void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer watchData) {
   auto* watch = static_cast<Watch*>(watchData);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  watch->known(text ? std::string(text) : std::string(), watch->data);
-  g_free(text);
+  if (!jsc_value_is_object(value)) return;
+  if (!IsFromViewsDocument(watch->view, StringProperty(value, "address"))) return;
+  watch->known(StringProperty(value, "title"), watch->data);
 }
 
 void FreeWatch(gpointer watch, GClosure*) {
@@ -46,8 +64,8 @@ gulong WatchDocumentTitles(WebKitWebView* view, DocumentTitleKnown known, gpoint
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_in_world(content, kHandler, kWorld);
-  return g_signal_connect_data(content, kSignal, G_CALLBACK(OnMessage), new Watch{known, data},
-                               FreeWatch, GConnectFlags(0));
+  return g_signal_connect_data(content, kSignal, G_CALLBACK(OnMessage),
+                               new Watch{view, known, data}, FreeWatch, GConnectFlags(0));
 }
 
 }  // namespace toolkit::webkit

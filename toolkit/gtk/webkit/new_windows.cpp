@@ -55,8 +55,9 @@ void OnReadyToShow(WebKitWebView* view, gpointer opener) {
   gtk_widget_show(window);
 }
 
-// The new view shares the opener's web process and session; it is put in its window once
-// WebKit has given it the page's window features.
+// The new view shares the opener's web process, session, settings and page scripts (WebKit
+// gives a related view the opener's user content whatever it is given); it is put in its
+// window once WebKit has given it the page's window features.
 GtkWidget* OnCreate(WebKitWebView* opener, WebKitNavigationAction*, gpointer) {
   GtkWidget* view = webkit_web_view_new_with_related_view(opener);
   g_signal_connect(view, "ready-to-show", G_CALLBACK(OnReadyToShow), g_object_ref(opener));
