@@ -44,6 +44,7 @@ const ClassInfo& ControlClass() {
               IntProperty("Font.Charset", &TControl::SetFontCharset),
               EnumProperty("Cursor", &TControl::SetCursor, {"crDefault", "crHandPoint"}),
               StringProperty("AccessibleName", &TControl::SetAccessibleName),
+              StringProperty("AccessibleDescription", &TControl::SetAccessibleDescription),
           },
   };
   return info;

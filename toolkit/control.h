@@ -41,6 +41,9 @@ class TControl : public TComponent {
   void SetFontCharset(int charset);
   void SetCursor(TCursor cursor);
   void SetAccessibleName(const String& name);
+  // What the control does, for assistive technology (the hint stays the tooltip).
+  void SetAccessibleDescription(const String& description);
+  const String& AccessibleDescription() const { return accessibleDescription_; }
   TWinControl* Parent() const { return parent_; }
 
   // The native widget; only the toolkit's own implementation files look inside.
@@ -60,6 +63,7 @@ class TControl : public TComponent {
   TAlign align_ = TAlign::alNone;
   int width_ = -1, height_ = -1;
   String hint_;
+  String accessibleDescription_;
   bool showHint_ = true;
   std::optional<TColor> color_;
   TFont font_;

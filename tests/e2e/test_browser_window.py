@@ -13,19 +13,20 @@ ONLOAD_PATH = "/onload"
 START_PAGE = harness.html_page(
     START_TITLE, f"<p>Start</p><script>onload = () => fetch({ONLOAD_PATH!r});</script>")
 
-# The toolbar from left to right: (role, caption, tooltip, enabled at start); None marks a
-# separator. " Stop" begins with a blank.
+# The toolbar from left to right: (role, caption, accessible description, enabled at start);
+# None marks a separator. " Stop" begins with a blank. The descriptions say what the buttons
+# do; the hints, some of which do not ("Block Popups"), stay the tooltips.
 TOOLBAR = [
-    ("push button", "Back", "Navigate Back", False),
-    ("push button", " Stop", "Stop loading", False),
-    ("push button", "Forward", "Navigate Forward", False),
+    ("push button", "Back", "Goes back to the previous page", False),
+    ("push button", " Stop", "Stops loading the page", False),
+    ("push button", "Forward", "Goes forward to the next page", False),
     None,
-    ("push button", "Refresh", "Refresh Active Tab", True),
-    ("push button", "Go", "Search...", True),
-    ("push button", "Home", "Go Home", True),
+    ("push button", "Refresh", "Loads the page again", True),
+    ("push button", "Go", "Opens the address typed in the address box", True),
+    ("push button", "Home", "Opens another browser window at the start page", True),
     None,
-    ("toggle button", "Add", "Show Favorites", True),
-    ("toggle button", "Favoritas", "Block Popups", True),
+    ("toggle button", "Add", "Adds the page shown to the favourites", True),
+    ("toggle button", "Favoritas", "Shows the favourites", True),
     None,
 ]
 BUTTON_ROLES = ("push button", "toggle button")
@@ -62,12 +63,11 @@ class BrowserWindowTest(harness.E2ECase):
             if expected is None:
                 self.assertEqual("separator", accessibility.role(item))
                 continue
-            role, caption, tooltip, enabled = expected
+            role, caption, description, enabled = expected
             with self.subTest(button=caption):
                 self.assertEqual((role, caption), (accessibility.role(item),
                                                    accessibility.name(item)))
-                # GTK hands a widget's tooltip to the accessibility bus as its description.
-                self.assertEqual(tooltip, accessibility.fresh(item).get_description())
+                self.assertEqual(description, accessibility.fresh(item).get_description())
                 self.assertEqual(enabled, accessibility.is_enabled(item))
                 self.assertTrue(accessibility.is_showing(item))
             left_edges.append(accessibility.extents(item)[0])
@@ -94,9 +94,11 @@ class BrowserWindowTest(harness.E2ECase):
         window = self.start_with_start_page_held()
         harness.wait_for(lambda: "focused" in accessibility.states(window.address_box()), 10,
                          "the address box to have the focus")
+        # The buttons take the focus from the keyboard (test_keyboard_reach), never at start.
         for caption in ("Refresh", "Go", "Home", "Add", "Favoritas"):
             with self.subTest(button=caption):
-                self.assertNotIn("focusable", accessibility.states(window.button(caption)))
+                self.assertIn("focusable", accessibility.states(window.button(caption)))
+                self.assertNotIn("focused", accessibility.states(window.button(caption)))
 
     def test_address_box_holds_search_in_google(self):
         window = self.start_with_start_page_held()

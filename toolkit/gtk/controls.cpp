@@ -1,5 +1,7 @@
 #include "toolkit/controls.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,8 @@ TToolBar::TToolBar() : TWinControl(gtk_toolbar_new()) {
   GtkToolbar* toolbar = GTK_TOOLBAR(NativeWidget());
   gtk_toolbar_set_style(toolbar, GTK_TOOLBAR_ICONS);
   gtk_toolbar_set_show_arrow(toolbar, FALSE);
+  // The buttons keep their left-to-right order in right-to-left locales too.
+  gtk_widget_set_direction(GTK_WIDGET(toolbar), GTK_TEXT_DIR_LTR);
 }
 
 void TToolBar::SetShowCaptions(bool show) {
@@ -92,14 +96,16 @@ void TToolButton::Realize(const TToolBar& toolbar) {
     gtk_widget_set_opacity(separator, 0.0);
     gtk_widget_show(separator);
     gtk_container_add(GTK_CONTAINER(item), separator);
-    gtk_widget_set_size_request(item, Width() > 0 ? Width() : 8, -1);
+    gtk_widget_set_size_request(item, gtk::FromDesignPixels(Width() > 0 ? Width() : 8), -1);
     return;
   }
   GtkWidget* button =
       style_ == TToolButtonStyle::tbsCheck ? gtk_toggle_button_new() : gtk_button_new();
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-  // Like a toolbar of the desktop it stands for, the buttons never take the keyboard focus.
-  gtk_widget_set_can_focus(button, FALSE);
+  // The buttons take the focus from the keyboard only (F6, then the arrow keys); a click
+  // leaves it in the address box or the page.
+  gtk_widget_set_can_focus(button, TRUE);
+  gtk_widget_set_focus_on_click(button, FALSE);
   gtk_style_context_add_provider(gtk_widget_get_style_context(button),
                                  GTK_STYLE_PROVIDER(CompactButtonStyle()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -111,13 +117,16 @@ void TToolButton::Realize(const TToolBar& toolbar) {
       gtk_button_set_always_show_image(GTK_BUTTON(button), TRUE);
     }
   }
-  atk_object_set_name(gtk_widget_get_accessible(button), caption_.c_str());
+  AtkObject* accessible = gtk_widget_get_accessible(button);
+  atk_object_set_name(accessible, caption_.c_str());
+  if (!AccessibleDescription().empty())
+    atk_object_set_description(accessible, AccessibleDescription().c_str());
   if (!Hint().empty()) gtk_widget_set_tooltip_text(button, Hint().c_str());
   g_signal_connect(button, "clicked", G_CALLBACK(HandleClicked), this);
   gtk_widget_show(button);
   gtk_container_add(GTK_CONTAINER(item), button);
-  buttonWidth_ = autoSize_ ? -1 : toolbar.ButtonWidth();
-  buttonHeight_ = toolbar.ButtonHeight();
+  buttonWidth_ = autoSize_ ? -1 : gtk::FromDesignPixels(toolbar.ButtonWidth());
+  buttonHeight_ = gtk::FromDesignPixels(toolbar.ButtonHeight());
   ApplySize();
 }
 
@@ -147,9 +156,11 @@ struct PendingImage {
 void RenderOnFirstMap(GtkWidget* image, gpointer data) {
   g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(RenderOnFirstMap), data);
   const auto* pending = static_cast<const PendingImage*>(data);
+  // Rendered at the screen's own pixel size, so the artwork is crisp at every scale.
   int scale = gtk::ScreenScale();
-  GdkPixbuf* pixbuf =
-      gtk::PixbufFromArtwork(pending->svg, pending->width * scale, pending->height * scale);
+  int width = gtk::FromDesignPixels(pending->width) * scale;
+  int height = gtk::FromDesignPixels(pending->height) * scale;
+  GdkPixbuf* pixbuf = gtk::PixbufFromArtwork(pending->svg, width, height);
   if (!pixbuf) {
     gtk_widget_hide(image);
     return;
@@ -164,6 +175,17 @@ void DeletePendingImage(gpointer data, GClosure*) {
   delete static_cast<PendingImage*>(data);
 }
 
+// GTK dims a disabled icon only when it comes from a pixbuf or the icon theme; these come
+// from surfaces (for the screen's scale), so they are dimmed the same way here: half opaque.
+GtkCssProvider* DimmedWhenDisabledStyle() {
+  static GtkCssProvider* provider = [] {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "image:disabled { opacity: 0.5; }", -1, nullptr);
+    return css;
+  }();
+  return provider;
+}
+
 }  // namespace
 
 // The SVG renderer is a large library and the toolbar is built before the web pane starts
@@ -171,6 +193,9 @@ void DeletePendingImage(gpointer data, GClosure*) {
 void* TImageList::CreateImageWidget(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   GtkWidget* image = gtk_image_new();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(image),
+                                 GTK_STYLE_PROVIDER(DimmedWhenDisabledStyle()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   auto* pending = new PendingImage{images_[index], width_, height_};
   g_signal_connect_data(image, "map", G_CALLBACK(RenderOnFirstMap), pending, DeletePendingImage,
                         GConnectFlags{});
@@ -243,6 +268,28 @@ int ScreenScale() {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
   return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+}
+
+double DesignPixelFactor() {
+  constexpr double kDesignDpi = 96.0;
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return 1.0;
+  gtk_settings_get_for_screen(screen);  // the settings set the screen's resolution
+  double dpi = gdk_screen_get_resolution(screen);
+  return dpi > 0 ? dpi / kDesignDpi : 1.0;
+}
+
+int FromDesignPixels(int pixels) {
+  if (pixels <= 0) return pixels;  // -1 and 0 keep their meaning: natural size, nothing
+  return static_cast<int>(std::lround(pixels * DesignPixelFactor()));
+}
+
+std::string DesignPixelsAsPoints(int pixels) {
+  // 72 points to the inch, 96 pixels to the inch at design size. to_chars ignores the
+  // locale, whose decimal comma CSS would not read.
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, pixels * 0.75).ptr;
+  return std::string(text, end) + "pt";
 }
 
 }  // namespace gtk

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit/application.h"
+#include "toolkit/controls.h"
 #include "toolkit/gtk/native.h"
 #include "toolkit/layout.h"
 
@@ -59,7 +60,8 @@ void TForm::SetClientHeight(int height) {
 }
 
 void TForm::ApplySize() {
-  gtk_window_set_default_size(WindowOf(*this), clientWidth_, clientHeight_);
+  gtk_window_set_default_size(WindowOf(*this), gtk::FromDesignPixels(clientWidth_),
+                              gtk::FromDesignPixels(clientHeight_));
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
@@ -126,6 +128,79 @@ void TForm::Destroy() {
   if (OnDestroy) Guarded([this] { OnDestroy(this); });
 }
 
+namespace {
+
+// The parts of a window that F6 moves between, top to bottom: each toolbar, edit box, list
+// and web pane. Panels and group boxes only hold them.
+void CollectFocusRegions(const TWinControl& parent, std::vector<GtkWidget*>& regions) {
+  for (TControl* child : parent.Controls()) {
+    auto* container = dynamic_cast<TWinControl*>(child);
+    if (container && !dynamic_cast<TToolBar*>(child))
+      CollectFocusRegions(*container, regions);
+    else
+      regions.push_back(gtk::WidgetOf(*child));
+  }
+}
+
+// The first widget in `widget` (itself included) that can take the focus now.
+GtkWidget* FirstFocusable(GtkWidget* widget) {
+  if (!gtk_widget_get_mapped(widget) || !gtk_widget_is_sensitive(widget)) return nullptr;
+  if (gtk_widget_get_can_focus(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* item = children; item && !found; item = item->next)
+    found = FirstFocusable(GTK_WIDGET(item->data));
+  g_list_free(children);
+  return found;
+}
+
+bool Holds(GtkWidget* region, GtkWidget* focus) {
+  return focus && (focus == region || gtk_widget_is_ancestor(focus, region));
+}
+
+// Moves the focus to the next region (or the previous one) that can take it, after the one
+// holding it now; with the focus nowhere, to the first (or the last).
+void MoveFocusToRegion(GtkWindow* window, const std::vector<GtkWidget*>& regions, bool forward) {
+  const int count = static_cast<int>(regions.size());
+  GtkWidget* focus = gtk_window_get_focus(window);
+  int current = -1;
+  for (int i = 0; i < count; ++i)
+    if (Holds(regions[i], focus)) current = i;
+  int step = forward ? 1 : count - 1;
+  int start = current < 0 ? (forward ? count - 1 : 0) : current;
+  for (int tried = 1; tried <= count; ++tried) {
+    GtkWidget* target = FirstFocusable(regions[(start + tried * step) % count]);
+    if (target && !Holds(target, focus)) {
+      gtk_widget_grab_focus(target);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int TForm::HandleKeyPress(void* widget, void* event, void* self) {
+  auto* key = static_cast<GdkEventKey*>(event);
+  GdkModifierType modifiers = GdkModifierType(key->state & gtk_accelerator_get_default_mod_mask());
+  if (key->keyval != GDK_KEY_F6 || (modifiers & ~GDK_SHIFT_MASK)) return FALSE;
+  std::vector<GtkWidget*> regions;
+  CollectFocusRegions(*static_cast<TForm*>(self), regions);
+  MoveFocusToRegion(GTK_WINDOW(widget), regions, !(modifiers & GDK_SHIFT_MASK));
+  return TRUE;
+}
+
+// The focus starts in the first region that is not a toolbar (the address box, its text
+// selected, as focusing an entry does); a toolbar is reached with F6.
+void TForm::FocusFirstRegion() {
+  GtkWindow* window = WindowOf(*this);
+  if (gtk_window_get_focus(window)) return;
+  std::vector<GtkWidget*> regions;
+  CollectFocusRegions(*this, regions);
+  for (GtkWidget* region : regions)
+    if (!GTK_IS_TOOLBAR(region) && gtk_widget_child_focus(region, GTK_DIR_TAB_FORWARD)) return;
+}
+
 void TForm::PlaceOnScreen() {
   GtkWindow* window = WindowOf(*this);
   TForm* main = Application->MainForm();
@@ -148,6 +223,7 @@ void TForm::PlaceOnScreen() {
 
 void TForm::Show() {
   PlaceOnScreen();
+  FocusFirstRegion();
   gtk_widget_show(GTK_WIDGET(NativeWidget()));
   gtk_window_present(WindowOf(*this));
 }

@@ -20,16 +20,19 @@ std::string KeyOf(const richtext::CharFormat& f) {
   return key;
 }
 
-// A point is 96/72 pixels on a 96 DPI screen; the control's sizes are whole pixels.
-double PixelSize(int sizeHalfPoints) {
-  return std::round(sizeHalfPoints * 96.0 / 144.0);
+// A point is 96/72 pixels on a 96 DPI screen, where the control's sizes are whole pixels.
+// That size goes to Pango in points again, which it scales with the screen's resolution
+// (the desktop's DPI and text scale).
+double PointSize(int sizeHalfPoints) {
+  return std::round(sizeHalfPoints * 96.0 / 144.0) * 72.0 / 96.0;
 }
 
 GtkTextTag* NewFormatTag(GtkTextTagTable* table, const richtext::CharFormat& f) {
   GtkTextTag* tag = gtk_text_tag_new(nullptr);
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, f.fontName.c_str());
-  pango_font_description_set_absolute_size(font, PixelSize(f.sizeHalfPoints) * PANGO_SCALE);
+  pango_font_description_set_size(font,
+                                  static_cast<int>(PointSize(f.sizeHalfPoints) * PANGO_SCALE));
   g_object_set(tag, "font-desc", font, "weight", f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL,
                "style", f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, "underline",
                f.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, "strikethrough",

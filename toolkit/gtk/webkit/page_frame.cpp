@@ -10,6 +10,7 @@
 #include "toolkit/gtk/webkit/new_windows.h"
 #include "toolkit/gtk/webkit/permissions.h"
 #include "toolkit/gtk/webkit/script_dialogs.h"
+#include "toolkit/gtk/webkit/progress_line.h"
 
 namespace toolkit::webkit {
 
@@ -27,6 +28,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachNewWindows(frame);
   AttachScriptDialogs(frame);
   AttachFailedLoads(frame);
+  AttachProgressLine(frame);
 }
 
 }  // namespace
