@@ -81,7 +81,7 @@ class TForm : public TWinControl {
  private:
   void PlaceOnScreen();
   void FocusFirstRegion();
-  static int HandleKeyPress(void* widget, void* event, void* self);
+  static int HandleRegionKey(void* widget, void* event, void* self);
   bool OnCloseRequest();
   static int HandleDelete(void* widget, void* event, void* self);
   static int HandleKeyPress(void* widget, void* event, void* self);

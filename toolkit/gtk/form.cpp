@@ -28,6 +28,7 @@ GtkWidget* NewFormWindow() {
 TForm::TForm() : TWinControl(NewFormWindow()) {
   g_signal_connect(NativeWidget(), "delete-event", G_CALLBACK(HandleDelete), this);
   g_signal_connect(NativeWidget(), "key-press-event", G_CALLBACK(HandleKeyPress), this);
+  g_signal_connect(NativeWidget(), "key-press-event", G_CALLBACK(HandleRegionKey), this);
 }
 
 TForm::~TForm() {
@@ -180,7 +181,7 @@ void MoveFocusToRegion(GtkWindow* window, const std::vector<GtkWidget*>& regions
 
 }  // namespace
 
-int TForm::HandleKeyPress(void* widget, void* event, void* self) {
+int TForm::HandleRegionKey(void* widget, void* event, void* self) {
   auto* key = static_cast<GdkEventKey*>(event);
   GdkModifierType modifiers = GdkModifierType(key->state & gtk_accelerator_get_default_mod_mask());
   if (key->keyval != GDK_KEY_F6 || (modifiers & ~GDK_SHIFT_MASK)) return FALSE;
