@@ -51,6 +51,7 @@ class WindowDisplayTest(harness.E2ECase):
 
     def measure(self, env):
         """Sizes of the window's parts, and of the text in the box and the favourites list."""
+        interact.move_pointer(10, xwindows.screen_size()[1] - 10)  # away from the toolbar
         exe = harness.install_copy()
         Path(exe).with_name(harness.FAVOURITES_FILE).write_text("Example http://example.com/\n")
         program, window = self.start(env, exe)
@@ -66,8 +67,8 @@ class WindowDisplayTest(harness.E2ECase):
         self.assertLessEqual(sum(accessibility.extents(box)[1::2]),
                              toolbar_top + round(sizes["toolbar height"] * 75 / 38) + 1)
         home = window.button("Home")  # enabled, so its caption is drawn in full ink
-        interact.move_pointer(10, xwindows.screen_size()[1] - 10)  # no hover highlight
-        caption = _caption_box(home)
+        caption = harness.wait_for(lambda: _steady_caption_box(home), 10,
+                                   "the caption apart from the icon, drawn without hover")
         sizes["caption height"] = caption[3]
         self.assertTrue(inside(caption, accessibility.extents(home)), "the caption clipped")
         shown = favourites.open_favourites(program)
@@ -173,13 +174,19 @@ def _ink_runs(area):
 
 
 def _caption_box(button):
-    """Where the caption is drawn: the lowest run of drawn rows, under the icon."""
+    """Where the caption is drawn: the lowest run of drawn rows, under the icon; None while
+    the two are not apart (a hover highlight fading)."""
     x, y, width, height = accessibility.extents(button)
     runs = _ink_runs((x + 2, y + 1, width - 4, height - 2))
     if len(runs) < 2:
-        raise AssertionError(f"no icon and caption apart in the button: rows {runs}")
+        return None
     first, count = runs[-1]
     return x + 2, y + 1 + first, width - 4, count
+
+
+def _steady_caption_box(button):
+    first = _caption_box(button)
+    return first if first is not None and _caption_box(button) == first else None
 
 
 def _steady_cursor():
