@@ -9,8 +9,8 @@
 #include "toolkit/gtk/webkit/keys.h"
 #include "toolkit/gtk/webkit/new_windows.h"
 #include "toolkit/gtk/webkit/permissions.h"
-#include "toolkit/gtk/webkit/script_dialogs.h"
 #include "toolkit/gtk/webkit/progress_line.h"
+#include "toolkit/gtk/webkit/script_dialogs.h"
 
 namespace toolkit::webkit {
 
