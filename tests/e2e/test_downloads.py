@@ -148,6 +148,15 @@ class OpeningDownloads(DownloadCase):
                          20, "the handler to open the folder")
 
 
+    def test_open_without_a_handler_for_the_file_shows_the_error_box(self):
+        self.start()
+        self.download_typed("/files/data.bin")
+        self.wait_done("data.bin")
+        DownloadsWindow(self.app).click("data.bin", "Open")
+        box = harness.dialogs.press_ok(self.program)
+        self.assertIn(f'Cannot open file "{self.home.downloads / "data.bin"}"', box.message)
+
+
 class FailureAndCancel(DownloadCase):
     def test_a_download_the_server_cuts_shows_why_and_leaves_nothing(self):
         self.start()
