@@ -71,7 +71,7 @@ class TRichEdit : public TControl {
   void SetAccessibleName(const String& name);
 
   // The view's native widget (the text area inside the scrolling frame), for the toolkit and
-  // its tests.
+  // its tests; its buffer then holds the whole document.
   void* TextWidget() const;
 
   struct Impl;

@@ -224,6 +224,35 @@ TEST_F(RichEditTest, BytesThatAreNotUtf8ShowAsReplacementsAndTheRestStays) {
   }
 }
 
+// A long list goes into the view a slice at a time, when the program is idle: whether none,
+// some or all of it is in the view yet, an Append goes to the end of the whole list, and what
+// is written and shown is the whole list with the entry.
+TEST_F(RichEditTest, AnAppendWhileALongListIsStillGoingIntoTheViewGoesToItsEnd) {
+  std::string file = "{\\rtf1\\ansi ", expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line =
+        "entry " + std::to_string(i) + " http://example.com/" + std::to_string(i);
+    file += line + "\\par ";
+    expected += line + "\r\n";
+  }
+  file += "}";
+  Put(File("long.ini"), file);
+  const std::string entry = "18/12/2026: Added\r\nhttp://example.com/added";
+  for (int idleMs : {0, 5, 3000}) {
+    SCOPED_TRACE(idleMs);
+    edit_->LoadFromFile(File("long.ini"));
+    PumpFor(idleMs);
+    edit_->Append(entry);
+    edit_->SaveToFile(File("out.ini"));
+    std::string written = expected + entry + "\r\n";
+    for (std::size_t at; (at = written.find("\r\n")) != std::string::npos;) written.erase(at, 1);
+    EXPECT_EQ(richtext::ReadRtf(Get(File("out.ini"))).PlainText(), written);
+    EXPECT_EQ(edit_->Text(), expected + entry + "\r\n");
+    EXPECT_EQ(edit_->LinkAt(static_cast<int>(std::string("entry 0 h").size())),
+              "http://example.com/0");
+  }
+}
+
 TEST_F(RichEditTest, FormatsSurviveTheTripThroughTheControl) {
   Put(File("in.ini"), kFormattedRtf);
   edit_->LoadFromFile(File("in.ini"));

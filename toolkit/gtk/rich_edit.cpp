@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "richtext/plain_text.h"
@@ -73,6 +74,18 @@ struct TRichEdit::Impl {
 
   Press press;
 
+  // A loaded document not yet wholly in the buffer is the control's document until it is: a
+  // long list costs nothing at start-up. Its paragraphs [0, built) are in the buffer (the
+  // rest go in on idle slices, or at once when the view is shown or an operation needs the
+  // buffer); an Append meanwhile goes to the document.
+  std::optional<richtext::Document> pending;
+  std::size_t built = 0;
+  guint buildSource = 0;
+  int filling = 0;  // the buffer changes only to show the document, which stays in step
+  // What the view shows while the buffer is being built: a view over a buffer that grows
+  // lays out its lines again at each slice, which costs ten times the building itself.
+  GtkTextBuffer* placeholder = nullptr;
+
   explicit Impl(TRichEdit& control, GtkWidget* scrolledWindow);
   ~Impl();
 
@@ -100,6 +113,13 @@ struct TRichEdit::Impl {
   void FinishUserEdit();
   void ScheduleFinish();
   void SetDocument(const richtext::Document& document);
+  void BuildLater(richtext::Document document);
+  bool BuildSome(std::size_t paragraphs);
+  // Puts the rest of a pending document into the buffer.
+  void BuildAll() {
+    if (pending) BuildSome(pending->paragraphs.size());
+  }
+  void AppendToPending(std::string_view paragraphs);
   void InsertOwnText(const std::string& text);
   std::optional<LinkSpan> LinkAt(const GtkTextIter& iter) const;
   std::optional<LinkSpan> LinkAtWindowPoint(double x, double y) const;
@@ -131,6 +151,7 @@ void OnInsertBefore(GtkTextBuffer*, GtkTextIter* at, gchar*, gint, Impl* impl) {
 }
 
 void OnInsertAfter(GtkTextBuffer*, GtkTextIter* end, gchar* text, gint length, Impl* impl) {
+  if (impl->filling) return;
   impl->Invalidate();
   if (impl->ownChange || !impl->nextInsertion) return;
   Insertion insertion = *impl->nextInsertion;
@@ -182,6 +203,7 @@ void OnDeleteAfter(GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, Impl* impl)
 }
 
 void OnTagChanged(GtkTextBuffer*, GtkTextTag* tag, GtkTextIter*, GtkTextIter*, Impl* impl) {
+  if (impl->filling) return;
   if (tag == impl->tags.Protect() || impl->tags.IndexOf(tag) >= 0 ||
       impl->tags.FieldIndexOf(tag) >= 0)
     impl->Invalidate();
@@ -309,7 +331,8 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
     : owner(control),
       scroller(scrolledWindow),
       view(gtk_text_view_new()),
-      buffer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))),
+      // Held here too: while a long document is built the view shows a placeholder.
+      buffer(GTK_TEXT_BUFFER(g_object_ref(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))))),
       tags(buffer),
       history(buffer) {
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
@@ -334,12 +357,18 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
   g_signal_connect(view, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
+  // Before its spell checking starts and before it is first drawn.
+  g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget*, Impl* impl) { impl->BuildAll(); }),
+                   this);
 }
 
 TRichEdit::Impl::~Impl() {
   if (idleSource) g_source_remove(idleSource);
+  if (buildSource) g_source_remove(buildSource);
   g_signal_handlers_disconnect_by_data(buffer, this);
   g_signal_handlers_disconnect_by_data(view, this);
+  g_object_unref(buffer);
+  if (placeholder) g_object_unref(placeholder);
 }
 
 bool TRichEdit::Impl::AnyProtected(int start, int end) const {
@@ -448,6 +477,9 @@ void TRichEdit::Impl::FinishUserEdit() {
 
 void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   OwnChange own(*this);
+  if (pending) gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
+  pending.reset();
+  if (buildSource) g_source_remove(std::exchange(buildSource, 0));
   insertions.clear();
   history.Clear();  // its steps belong to the text replaced
   dirtyFirst = dirtyLast = -1;
@@ -456,6 +488,84 @@ void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   GtkTextIter start;
   gtk_text_buffer_get_start_iter(buffer, &start);
   gtk_text_buffer_place_cursor(buffer, &start);
+}
+
+namespace {
+
+// Slices of about 3 ms, at a priority below the windows' own drawing and the engine's events.
+gboolean BuildOnIdle(gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  const gint64 until = g_get_monotonic_time() + 3000;
+  while (impl->pending && g_get_monotonic_time() < until) impl->BuildSome(256);
+  if (impl->pending) return G_SOURCE_CONTINUE;
+  impl->buildSource = 0;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void TRichEdit::Impl::BuildLater(richtext::Document document) {
+  SetDocument(richtext::Document());
+  {
+    OwnChange own(*this);
+    ++filling;
+    gtk::ClearBuffer(buffer, tags, document);
+    --filling;
+  }
+  pending = std::move(document);
+  built = 0;
+  if (!placeholder) placeholder = gtk_text_buffer_new(nullptr);
+  gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), placeholder);
+  buildSource = g_idle_add_full(G_PRIORITY_LOW, BuildOnIdle, this, nullptr);
+}
+
+// Puts up to `paragraphs` more of the pending document into the buffer; true once it is all
+// there, the caret at its start.
+bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
+  if (!pending) return true;
+  OwnChange own(*this);
+  ++filling;
+  const std::size_t last = std::min(pending->paragraphs.size(), built + paragraphs);
+  gtk::AppendParagraphs(buffer, tags, *pending, built, last, autoUrlDetect);
+  built = last;
+  --filling;
+  if (built < pending->paragraphs.size()) return false;
+  pending.reset();
+  if (buildSource) g_source_remove(std::exchange(buildSource, 0));
+  gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
+  GtkTextIter start;
+  gtk_text_buffer_get_start_iter(buffer, &start);
+  gtk_text_buffer_place_cursor(buffer, &start);
+  return true;
+}
+
+// Appends text whose paragraphs '\n' ends to the pending document, in the format of its last
+// character; its last paragraph is not in the buffer yet, so nothing shown changes.
+void TRichEdit::Impl::AppendToPending(std::string_view text) {
+  richtext::Document& document = *pending;
+  richtext::CharFormat format = defaultFormat;
+  for (auto p = document.paragraphs.rbegin(); p != document.paragraphs.rend(); ++p)
+    if (!p->runs.empty()) {
+      format = p->runs.back().format;
+      break;
+    }
+  auto addText = [&](richtext::Paragraph& paragraph, std::string_view piece) {
+    if (piece.empty()) return;
+    if (!paragraph.runs.empty() && paragraph.runs.back().format == format &&
+        paragraph.runs.back().field == 0) {
+      paragraph.runs.back().text += piece;
+    } else {
+      paragraph.runs.push_back(richtext::Run{std::string(piece), format});
+    }
+  };
+  for (std::size_t lineEnd; (lineEnd = text.find('\n')) != std::string_view::npos;) {
+    addText(document.paragraphs.back(), text.substr(0, lineEnd));
+    document.paragraphs.emplace_back();
+    text.remove_prefix(lineEnd + 1);
+  }
+  addText(document.paragraphs.back(), text);
+  writtenRtf.reset();
+  inStep = false;
 }
 
 void TRichEdit::Impl::InsertOwnText(const std::string& text) {
@@ -541,6 +651,7 @@ TRichEdit::TRichEdit() : TControl(NewScroller()) {
 TRichEdit::~TRichEdit() = default;
 
 void* TRichEdit::TextWidget() const {
+  impl_->BuildAll();  // whoever holds the view may read its buffer
   return impl_->view;
 }
 
@@ -550,7 +661,7 @@ void TRichEdit::LoadFromFile(const String& path) {
     SetSelStart(0);  // the document is already this file's
     return;
   }
-  impl_->SetDocument(richtext::ReadDocument(bytes, LocaleCodeset()).document);
+  impl_->BuildLater(richtext::ReadDocument(bytes, LocaleCodeset()).document);
   impl_->loadedBytes = std::move(bytes);
   impl_->writtenRtf.reset();
   impl_->inStep = true;
@@ -558,8 +669,9 @@ void TRichEdit::LoadFromFile(const String& path) {
 
 void TRichEdit::SaveToFile(const String& path) {
   if (!impl_->writtenRtf)
-    impl_->writtenRtf =
-        richtext::WriteRtf(gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
+    impl_->writtenRtf = richtext::WriteRtf(
+        impl_->pending ? *impl_->pending
+                       : gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
   ReplaceFileContent(path, *impl_->writtenRtf);
   impl_->loadedBytes = *impl_->writtenRtf;
   impl_->inStep = true;
@@ -577,6 +689,10 @@ void TRichEdit::Append(const String& unchecked) {
       paragraphs += text[i];
     }
   }
+  if (impl_->pending) {
+    bool lastLineEmpty = impl_->pending->paragraphs.back().runs.empty();
+    return impl_->AppendToPending(lastLineEmpty ? paragraphs + '\n' : '\n' + paragraphs);
+  }
   GtkTextIter end, lineStart;
   gtk_text_buffer_get_end_iter(impl_->buffer, &end);
   lineStart = end;
@@ -586,6 +702,11 @@ void TRichEdit::Append(const String& unchecked) {
 }
 
 void TRichEdit::SetSelectionProtected(bool isProtected) {
+  if (impl_->pending) {  // nothing is selected in a document not yet shown
+    impl_->typingProtected = isProtected;
+    impl_->typingOffset = 0;
+    return;
+  }
   GtkTextIter start, end;
   if (!gtk_text_buffer_get_selection_bounds(impl_->buffer, &start, &end)) {
     impl_->typingProtected = isProtected;
@@ -604,6 +725,8 @@ void TRichEdit::SetSelStart(int position) {
 }
 
 void TRichEdit::SetSelection(int start, int length) {
+  if (impl_->pending && start <= 0 && length <= 0) return;  // where the caret goes anyway
+  impl_->BuildAll();
   int count = gtk_text_buffer_get_char_count(impl_->buffer);
   int from = std::clamp(start, 0, count);
   int to = std::clamp(from + std::max(length, 0), from, count);
@@ -612,22 +735,26 @@ void TRichEdit::SetSelection(int start, int length) {
 }
 
 int TRichEdit::SelStart() const {
+  impl_->BuildAll();
   GtkTextIter start, end;
   gtk_text_buffer_get_selection_bounds(impl_->buffer, &start, &end);
   return impl_->Offset(start);
 }
 
 int TRichEdit::SelLength() const {
+  impl_->BuildAll();
   GtkTextIter start, end;
   gtk_text_buffer_get_selection_bounds(impl_->buffer, &start, &end);
   return impl_->Offset(end) - impl_->Offset(start);
 }
 
 bool TRichEdit::Undo() {
+  impl_->BuildAll();
   return impl_->UndoOrRedo(true);
 }
 
 bool TRichEdit::Redo() {
+  impl_->BuildAll();
   return impl_->UndoOrRedo(false);
 }
 
@@ -637,6 +764,7 @@ bool TRichEdit::CanUndo() const {
 
 void TRichEdit::SetAutoURLDetect(bool on) {
   if (on == impl_->autoUrlDetect) return;
+  impl_->BuildAll();
   impl_->autoUrlDetect = on;
   Impl::OwnChange own(*impl_);
   if (on) {
@@ -703,6 +831,7 @@ void TRichEdit::SetScrollBars(TScrollStyle style) {
 }
 
 String TRichEdit::LinkAt(int position) const {
+  impl_->BuildAll();
   if (position < 0 || position >= gtk_text_buffer_get_char_count(impl_->buffer)) return {};
   auto link = impl_->LinkAt(impl_->IterAt(position));
   return link ? link->url : String();
@@ -713,6 +842,7 @@ void TRichEdit::Repaint() {
 }
 
 String TRichEdit::Text() const {
+  impl_->BuildAll();
   GtkTextIter start, end;
   gtk_text_buffer_get_bounds(impl_->buffer, &start, &end);
   gchar* raw = gtk_text_buffer_get_text(impl_->buffer, &start, &end, TRUE);

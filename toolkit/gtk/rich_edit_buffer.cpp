@@ -300,15 +300,22 @@ void DropDirectionMarks(GtkTextBuffer* buffer, const FormatTags& tags,
 
 }  // namespace
 
-void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
-                bool detectLinks) {
+void ClearBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document) {
+  gtk_text_buffer_set_text(buffer, "", 0);
+  tags.ClearFields();  // the text that carried them is gone
+  for (const richtext::Field& field : document.fields) tags.AddField(field);
+  tags.listTables = document.listTables;
+}
+
+void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
+                      std::size_t first, std::size_t last, bool detectLinks) {
   std::string text;
   std::vector<TagRange> formatRanges, protectRanges, fieldRanges, linkRanges;
   std::vector<std::pair<int, GtkTextTag*>> paragraphStarts;  // of paragraphs with a format
   std::vector<int> markOffsets;
   int lastFormat = -1, lastProtect = -1, lastField = -1, unusedLast = -1;
-  int offset = 0;
-  for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
+  int offset = gtk_text_buffer_get_char_count(buffer);
+  for (std::size_t p = first; p < last; ++p) {
     if (p > 0) {
       text += '\n';
       ++offset;
@@ -352,15 +359,16 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
       AddRange(linkRanges, start, countedOffset, -2, unusedLast);
     }
   }
-  gtk_text_buffer_set_text(buffer, text.data(), static_cast<int>(text.size()));
-  tags.ClearFields();  // the text that carried them is gone
-  for (const richtext::Field& field : document.fields) tags.AddField(field);
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_insert(buffer, &end, text.data(), static_cast<int>(text.size()));
   ApplyRanges(buffer, formatRanges, tags);
   ApplyRanges(buffer, protectRanges, tags);
   ApplyRanges(buffer, fieldRanges, tags);
-  tags.listTables = document.listTables;
-  const richtext::Paragraph& last = document.paragraphs.back();
-  tags.emptyLastParagraph = last.runs.empty() ? last.format : nullptr;
+  if (last == document.paragraphs.size()) {  // what is typed on an empty last line
+    const richtext::Paragraph& final = document.paragraphs.back();
+    tags.emptyLastParagraph = final.runs.empty() ? final.format : nullptr;
+  }
   for (const int at : markOffsets) ApplyTag(buffer, tags.DirectionMark(), {at, at + 1, 0});
   for (const auto& [start, tag] : paragraphStarts) {  // over the text and the break after it
     GtkTextIter a, b;
@@ -373,6 +381,12 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
     ApplyTag(buffer, tags.Link(), range);
     ApplyTag(buffer, tags.NoSpellCheck(), range);
   }
+}
+
+void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
+                bool detectLinks) {
+  ClearBuffer(buffer, tags, document);
+  AppendParagraphs(buffer, tags, document, 0, document.paragraphs.size(), detectLinks);
 }
 
 richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,

@@ -101,6 +101,15 @@ class FormatTags {
 // U+FFFD. Every text the control puts into its buffer goes through this.
 std::string ShowableText(std::string_view bytes);
 
+// Empties the buffer for `document`, whose fields it then knows.
+void ClearBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document);
+
+// Appends paragraphs [first, last) of the document at the end of the buffer, which holds the
+// ones before (so a long document can be shown a slice at a time), made showable as
+// ShowableText says; links are marked when `detectLinks` is set.
+void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
+                      std::size_t first, std::size_t last, bool detectLinks);
+
 // Replaces the buffer's text and formats by the document's, made showable as ShowableText
 // says; links are marked when `detectLinks` is set.
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,

@@ -1,0 +1,188 @@
+// One favourites list of ENTRIES entries through the favourites window, as the program meets
+// it: creation (read and parse), the memory it adds, the first and a later showing of the
+// window, the longest stall of the UI thread while the list shows and is scrolled through
+// (spell checking included), Add, and the shutdown write. Prints one JSON object.
+//   favourites-showing ENTRIES [REPEATS]     (needs a display: tests/session/run-in-session)
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/richtext/favourites_fixture.h"
+#include "browser/Unit1.h"
+#include "favourites/Marcadores.h"
+#include "richtext/rtf_writer.h"
+#include "toolkit/application.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The process's resident memory in MiB.
+double RssMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+void PumpUntil(const std::function<bool()>& done, double timeoutMs = 60000) {
+  auto start = Clock::now();
+  while (!done() && MillisecondsSince(start) < timeoutMs) g_main_context_iteration(nullptr, TRUE);
+}
+
+void PumpPending() {
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// The longest time the main loop went without running a 1 ms timer, while it ran.
+struct StallWatch {
+  Clock::time_point last = Clock::now();
+  double longestMs = 0;
+  guint source = 0;
+  void Start() {
+    last = Clock::now();
+    longestMs = 0;
+    source = g_timeout_add_full(G_PRIORITY_HIGH, 1, Tick, this, nullptr);
+  }
+  double Stop() {
+    g_source_remove(source);
+    return longestMs;
+  }
+  static gboolean Tick(gpointer data) {
+    auto* watch = static_cast<StallWatch*>(data);
+    watch->longestMs = std::max(watch->longestMs, MillisecondsSince(watch->last));
+    watch->last = Clock::now();
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+GtkWidget* Window() {
+  return static_cast<GtkWidget*>(LauncherFrm->NativeWidget());
+}
+
+// Only after the first showing: asking for the view builds its whole buffer at once.
+GtkWidget* TextView() {
+  return static_cast<GtkWidget*>(LauncherFrm->RichEditURL1->TextWidget());
+}
+
+// Shows the window and waits until the list has been drawn once; milliseconds it took.
+double ShowAndDraw() {
+  bool drawn = false;
+  gulong handler = g_signal_connect_after(
+      Window(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return FALSE;
+      }),
+      &drawn);
+  auto start = Clock::now();
+  LauncherFrm->Show();
+  PumpUntil([&] { return drawn; });
+  double ms = MillisecondsSince(start);
+  g_signal_handler_disconnect(Window(), handler);
+  return ms;
+}
+
+// Scrolls through the whole list a page at a time, each page drawn before the next.
+void ScrollThrough() {
+  GtkAdjustment* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(TextView()));
+  for (int step = 0; step < 400; ++step) {
+    double value = gtk_adjustment_get_value(adjustment);
+    double top = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+    if (value >= top) break;
+    // Large strides so that a list of a million entries is crossed in a few hundred pages.
+    double stride = std::max(gtk_adjustment_get_page_size(adjustment), top / 300);
+    gtk_adjustment_set_value(adjustment, std::min(top, value + stride));
+    auto start = Clock::now();
+    PumpUntil([&] { return MillisecondsSince(start) > 20; });
+  }
+}
+
+void WriteList(std::size_t entries) {
+  std::string rtf = richtext::WriteRtf(MakeFavourites(entries));
+  std::ofstream(FavouritesPath(), std::ios::binary | std::ios::trunc) << rtf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
+  const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
+  if (entries > 0) WriteList(entries);
+  const double fileMiB =
+      entries > 0 ? static_cast<double>(std::filesystem::file_size(FavouritesPath())) / 1048576.0
+                  : 0;
+
+  toolkit::Application->Initialize();
+  const double rssBefore = RssMiB();
+  auto start = Clock::now();
+  toolkit::Application->CreateForm(LauncherFrm);
+  const double createMs = MillisecondsSince(start);
+  const double rssCreated = RssMiB();
+  // What runs once the main loop is idle (a view built in slices, for instance).
+  StallWatch watch;
+  watch.Start();
+  start = Clock::now();
+  PumpUntil([&] { return MillisecondsSince(start) > 3000; });
+  const double idleStallMs = watch.Stop();
+  const double rssIdle = RssMiB();
+
+  watch.Start();
+  const double firstShowMs = ShowAndDraw();
+  start = Clock::now();
+  PumpUntil([&] { return MillisecondsSince(start) > 2000; });  // spell checking settles
+  ScrollThrough();
+  const double showStallMs = watch.Stop();
+  const double rssShown = RssMiB();
+  std::vector<double> laterShows;
+  for (int i = 0; i < repeats; ++i) {
+    gtk_widget_hide(Window());
+    PumpPending();
+    laterShows.push_back(ShowAndDraw());
+  }
+  gtk_widget_hide(Window());
+  PumpPending();
+
+  std::vector<double> adds, saves;
+  for (int i = 0; i < repeats; ++i) {
+    start = Clock::now();
+    LauncherFrm->AddEntry(
+        FavouriteEntry("18/12/2026", "Start Page", "http://127.0.0.1:47831/start.html"));
+    adds.push_back(MillisecondsSince(start));
+    PumpPending();
+  }
+  for (int i = 0; i < repeats; ++i) {
+    start = Clock::now();
+    LauncherFrm->SaveList();  // what the destroy handler does at shutdown
+    saves.push_back(MillisecondsSince(start));
+  }
+
+  std::printf(
+      "{\"entries\": %zu, \"file_mib\": %.1f, \"create_ms\": %.1f, \"idle_stall_ms\": %.1f, "
+      "\"first_show_ms\": %.1f, \"later_show_ms\": %.1f, \"show_stall_ms\": %.1f, "
+      "\"add_ms\": %.1f, \"shutdown_write_ms\": %.1f, \"rss_created_mib\": %.1f, "
+      "\"rss_idle_mib\": %.1f, \"rss_shown_mib\": %.1f, \"rss_base_mib\": %.1f}\n",
+      entries, fileMiB, createMs, idleStallMs, firstShowMs, Median(laterShows), showStallMs,
+      Median(adds), Median(saves), rssCreated - rssBefore, rssIdle - rssBefore,
+      rssShown - rssBefore, rssBefore);
+  std::fflush(stdout);
+  std::filesystem::remove(FavouritesPath());
+  std::_Exit(0);  // the list's own write at exit is measured above
+}
