@@ -16,6 +16,8 @@ packages=(
   python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 imagemagick
   desktop-file-utils appstream unrtf procps iproute2 util-linux
   locales-all
+  # a certificate nobody vouches for, made by the error-page case
+  openssl
 )
 
 missing=()

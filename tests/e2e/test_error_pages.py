@@ -2,7 +2,11 @@
 names it and the address box keeps the failed address; Try Again and the history work as
 for any page."""
 
+import http.server
 import socket
+import ssl
+import subprocess
+import threading
 import unittest
 
 import harness
@@ -16,6 +20,27 @@ def closed_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+class SelfSignedServer:
+    """An HTTPS server on 127.0.0.1 whose certificate nobody vouches for."""
+
+    def __init__(self, folder):
+        key, cert = folder / "key.pem", folder / "cert.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-keyout", str(key), "-out", str(cert)],
+                       check=True, capture_output=True, timeout=60)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                      http.server.SimpleHTTPRequestHandler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 class ErrorPageCase(harness.E2ECase):
@@ -50,6 +75,13 @@ class FailedLoadTest(ErrorPageCase):
             with self.subTest(what):
                 self.window.go_to(address)
                 self.window.wait_for_page(host, address, timeout=20)
+
+    def test_a_certificate_nobody_vouches_for_shows_the_error_page(self):
+        server = SelfSignedServer(self.profile_home)
+        self.addCleanup(server.stop)
+        address = f"https://127.0.0.1:{server.port}/"
+        self.window.go_to(address)
+        self.window.wait_for_page("127.0.0.1", address, timeout=20)
 
     def test_a_link_to_a_closed_port_shows_the_error_page(self):
         self.window.go_to(self.pages.url("/link.html"))

@@ -1,6 +1,7 @@
 """Pages that open windows: a link's target, window.open from a click, window features,
 window.close(), pop-ups without a click, and closing the main window with such windows."""
 
+import socket
 import unittest
 
 import harness
@@ -33,6 +34,8 @@ PAGES = {
         "Loop page", "<script>onload = () => { for (let i = 0; i < 20; i++) "
         "window.open('/looped.html'); fetch('/loop-done'); };</script>"),
     "/looped.html": harness.html_page("Looped"),
+    # Filled in with a closed port by the case that uses it.
+    "/failing-link.html": None,
 }
 
 
@@ -114,6 +117,17 @@ class OpenTest(NewWindowCase):
         self.window.settle()
         self.assertEqual([], self.new_windows())
         self.assertNotIn("/looped.html", self.pages.requested_paths())
+
+    def test_a_failed_load_in_a_new_window_shows_the_error_page_there(self):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        self.pages.set_page("/failing-link.html", page(
+            "Failing link", f'<a id="it" href="http://127.0.0.1:{port}/" target="_blank">x</a>'))
+        self.open_page("/failing-link.html", "Failing link")
+        self.click_in_page(self.window.x_window)
+        self.wait_for_one_new_window("127.0.0.1")
+        self.assertEqual("Failing link", self.window.caption())
 
     def test_closing_the_main_window_ends_the_program_and_its_windows(self):
         self.open_page("/blank-link.html", "Link page")
