@@ -5,7 +5,7 @@ that page's dialogs."""
 import unittest
 
 import harness
-from harness import accessibility, interact
+from harness import accessibility, favourites, interact
 
 START_TITLE = "Start"
 STOP_BUTTON = "Stop This Page's Dialogs"
@@ -82,6 +82,25 @@ class NavigateWhileDialogTest(ScriptDialogCase):
         self.window.click("Forward")
         self.pages.wait_for_request("/looping", count=3)
         self.window.click("Back")
+        self.window.wait_for_page("Page A", self.pages.url("/a.html"), 20)
+
+
+class FavouriteWhileDialogTest(ScriptDialogCase):
+    def start_program(self, **options):
+        # A favourites list with one address, beside a copy of the program made for it.
+        installed = harness.install_copy()
+        (installed.parent / harness.FAVOURITES_FILE).write_text(
+            "12/18/26: Page A\nhttp://127.0.0.1:47831/a.html\n")
+        return super().start_program(installed=installed, **options)
+
+    def test_a_link_chosen_in_favoritas_loads_with_a_dialog_showing(self):
+        button = favourites.toolbar_button(self.window.application, favourites.FAVORITAS_LABEL)
+        self.start_loading("/alert-loop.html", "/looping")
+        interact.click_at(*accessibility.centre(button))
+        # Looked for in the Favoritas window alone: the page answers no queries meanwhile.
+        window = self.program.window(favourites.FAVOURITES_CAPTION)
+        shown = accessibility.find(window, "text", favourites.LIST_NAME)
+        favourites.click_text(shown, "http://127.0.0.1:47831/a.html")
         self.window.wait_for_page("Page A", self.pages.url("/a.html"), 20)
 
 
