@@ -127,6 +127,27 @@ class FavouritesKeptTest(harness.E2ECase):
         self.assertEqual(lines, favourites.file_paragraphs(path)[:len(lines)])
 
 
+    def test_a_list_of_100000_entries_keeps_them_all_with_an_add_made_at_once(self):
+        # The list's view is still being built when Add comes: the entry goes to the list.
+        folder = Path(installed_folder(self))
+        lines = entry_lines(100000)
+        path = folder / harness.FAVOURITES_FILE
+        path.write_bytes(rtf_list(lines))
+        program = self.start_program(installed=folder / "TamloWebBrowser")
+        main_window = favourites.main_x_window(program)
+        dates = {favourites.short_date()}
+        favourites.click_toolbar_button(program.application(), favourites.ADD_LABEL)
+        dates.add(favourites.short_date())
+        added = favourites.file_paragraphs(path)
+        self.assertEqual(lines, added[:len(lines)])
+        self.assertEqual(len(lines) + 2, len(added))
+        self.assertIn(added[-2].split(": ", 1)[0], dates)
+
+        interact.click_close_box(main_window)
+        self.assertEqual(0, program.wait_exit(timeout=30))
+        self.assertEqual(added, favourites.file_paragraphs(path))
+
+
 def installed_folder(case):
     """A fresh folder holding a copy of the executable, removed after the case."""
     copy = harness.install_copy()
