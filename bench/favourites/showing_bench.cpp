@@ -3,6 +3,7 @@
 // window, the longest stall of the UI thread while the list shows and is scrolled through
 // (spell checking included), Add, and the shutdown write. Prints one JSON object.
 //   favourites-showing ENTRIES [REPEATS]     (needs a display: tests/session/run-in-session)
+//   favourites-showing --write ENTRIES FILE  writes the list of ENTRIES entries to FILE
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -115,17 +116,21 @@ void ScrollThrough() {
   }
 }
 
-void WriteList(std::size_t entries) {
+void WriteList(std::size_t entries, const std::string& path) {
   std::string rtf = richtext::WriteRtf(MakeFavourites(entries));
-  std::ofstream(FavouritesPath(), std::ios::binary | std::ios::trunc) << rtf;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << rtf;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--write") {
+    WriteList(std::strtoul(argv[2], nullptr, 10), argv[3]);
+    return 0;
+  }
   const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
-  if (entries > 0) WriteList(entries);
+  if (entries > 0) WriteList(entries, FavouritesPath());
   const double fileMiB =
       entries > 0 ? static_cast<double>(std::filesystem::file_size(FavouritesPath())) / 1048576.0
                   : 0;
