@@ -39,10 +39,11 @@ class WebEngineListener {
   virtual void EngineCommand(PageCommand command) = 0;
   // A new document replaced the shown one (a page shown again from the page cache too; a
   // fragment change or a history entry made by script is no new document).
+  // EngineDocumentTitleKnown follows once its loading has ended.
   virtual void EngineDocumentCommitted() = 0;
-  // The shown document's own title is known: the document was read to its end (also when
-  // its loading was stopped) or shown again from the page cache, and `title` was its title
-  // then, empty when it has none. Title() may follow a moment later.
+  // The shown document's own title, read from it each time its loading has ended (also
+  // when stopped); empty when it has none. Title() may follow a moment later, or may already
+  // have come.
   virtual void EngineDocumentTitleKnown(const String& title) = 0;
 };
 
@@ -94,7 +95,8 @@ enum class EngineState { NotCreated, Creating, Ready, Failed };
 //
 // Titles: a new document's title is reported once it is known, so the empty title that the
 // engine shows while a document starts is never reported; a page that really has no title
-// (about:blank among them) reports the empty title once the document says so. A title the
+// (about:blank among them) reports the empty title once its title was read at the end of
+// its loading. A title the
 // document's script sets later is reported as it comes. A title equal to the last one
 // reported is not reported again, except that each untitled document counts as a title of
 // its own: moving from one untitled page to another reports the empty title again.
@@ -143,7 +145,8 @@ class BrowserPane : private WebEngineListener {
   std::unique_ptr<WebEngine> engine_;
   EngineState state_ = EngineState::NotCreated;
   std::optional<String> pendingRequest_;
-  // What is known of the shown document's title: nothing before the first document.
+  // What is known of the shown document's title: nothing before the first document, and
+  // nothing for a new one until it was read at the end of its loading.
   enum class DocumentTitle { NoDocument, Awaited, Known };
   DocumentTitle documentTitle_ = DocumentTitle::NoDocument;
   // The title went empty while loading: the document's script emptied it, or the engine made

@@ -152,15 +152,11 @@ void BrowserPane::EngineTitleChanged() {
   }
 }
 
+// Loading ends before the new document's title is read, so only an empty title held while
+// the known document went on loading counts here.
 void BrowserPane::EngineLoadingChanged() {
   if (!Ready() || engine_->IsLoading()) return;
-  if (documentTitle_ == DocumentTitle::Awaited) {
-    // The document ended without word of its title: the engine's is all there is.
-    documentTitle_ = DocumentTitle::Known;
-    ReportTitle(engine_->Title());
-  } else if (std::exchange(emptyTitleHeld_, false) && engine_->Title().empty()) {
-    ReportTitle(String());
-  }
+  if (std::exchange(emptyTitleHeld_, false) && engine_->Title().empty()) ReportTitle(String());
 }
 
 void BrowserPane::EngineCommand(PageCommand command) {

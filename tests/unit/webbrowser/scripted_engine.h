@@ -70,8 +70,8 @@ class ScriptedEngine final : public toolkit::WebEngine {
   // A key or menu entry of the page asks for `command`.
   void Command(toolkit::PageCommand command) { listener_->EngineCommand(command); }
   void CommitDocument() { listener_->EngineDocumentCommitted(); }
-  // Word from the document that its own title is `title` (read to its end, or shown again
-  // from the page cache); Title() is left as it was, as the real engine leaves it a moment.
+  // The document's own title as read at the end of its loading; Title() is left as it
+  // was, since the real engine's may come a moment before or after.
   void TellDocumentTitle(const std::string& title) { listener_->EngineDocumentTitleKnown(title); }
   // What the engine answers, without any report.
   void SetUri(std::string uri) { uri_ = std::move(uri); }

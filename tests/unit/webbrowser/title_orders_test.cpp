@@ -33,8 +33,8 @@ constexpr std::string_view kSite = "http://127.0.0.1:47831";
 //   "uri X"                Uri() became X, unreported (notify::uri); "/x" is on kSite
 //   "title X", "title"     Title() became X / empty (notify::title)
 //   "commit"               a new document (load-changed committed)
-//   "known X", "known"     the document's own title is X / empty (the script's word at the
-//                          document's end, or on a page-cache showing)
+//   "known X", "known"     the document's own title, read from it at the end of its loading,
+//                          is X / empty (answering a moment before or after the view's)
 void Replay(ScriptedEngine& engine, const std::string& step) {
   std::size_t blank = step.find(' ');
   std::string_view event = std::string_view(step).substr(0, blank);
@@ -67,31 +67,41 @@ std::string At(std::string_view path) {
 // The first page, loaded by the pane (the view's title is still unset, so no title event
 // comes before the document's own).
 Steps FirstPage(const std::string& path, const std::string& title) {
-  return {"loading", "uri " + path, "commit", "known " + title, "loaded", "title " + title};
+  return {"loading", "uri " + path, "commit", "loaded", "title " + title, "known " + title};
 }
 Steps FirstUntitledPage(const std::string& path) {
-  return {"loading", "uri " + path, "commit", "known", "loaded"};
+  return {"loading", "uri " + path, "commit", "loaded", "known"};
 }
 const Steps kOnSame1 = FirstPage("/same-1.html", "Same title");
 
 // A move the pane asked for (Go, Back, Forward), to a page read afresh: the address changes
 // as loading starts, the view's title empties just before the commit, and on a fast page
-// the document's word comes before loading ends and the view's title a moment after.
+// the view's title comes only after loading ended, about when the document's is read.
 Steps LoadedAfresh(const std::string& path, const std::string& title) {
-  return {"loading",        "uri " + path, "title",         "commit",
-          "known " + title, "loaded",      "title " + title};
+  return {"loading", "uri " + path,    "title",         "commit",
+          "loaded",  "title " + title, "known " + title};
+}
+// The same, the read answering first (as often measured).
+Steps LoadedAfreshReadFirst(const std::string& path, const std::string& title) {
+  return {"loading", "uri " + path,    "title",         "commit",
+          "loaded",  "known " + title, "title " + title};
 }
 // A move the page made (link, script, form, meta refresh): the address changes only at
 // the commit, after the title has emptied.
 Steps PageMovedTo(const std::string& path, const std::string& title) {
-  return {"loading",        "title",  "uri " + path,   "commit",
-          "known " + title, "loaded", "title " + title};
+  return {"loading", "title",          "uri " + path,   "commit",
+          "loaded",  "title " + title, "known " + title};
 }
-// Back or Forward to a page the page cache still held: the view's title comes back before
-// loading ends, after the document's word.
+// Back or Forward to a page the page cache still held: its title comes back before loading
+// ends.
 Steps RestoredFromCache(const std::string& path, const std::string& title) {
-  return {"loading",        "uri " + path,    "title", "commit",
-          "known " + title, "title " + title, "loaded"};
+  return {"loading",        "uri " + path, "title",         "commit",
+          "title " + title, "loaded",      "known " + title};
+}
+// An untitled page after another document: no title event at all when the view's title
+// was empty already.
+Steps UntitledAfterUntitled(const std::string& path) {
+  return {"loading", "uri " + path, "commit", "loaded", "known"};
 }
 
 struct OrderCase {
@@ -110,15 +120,23 @@ const Report kSame1Shown{"Same title", At("/same-1.html")};
 std::vector<OrderCase> MeasuredOrders() {
   return {
       {"FirstPage", kOnSame1, {kSame1Shown}},
+      {"FirstPageReadFirst",
+       {"loading", "uri /same-1.html", "commit", "loaded", "known Same title", "title Same title"},
+       {kSame1Shown}},
       {"FirstPageUntitled", FirstUntitledPage("/untitled.html"), {{"", At("/untitled.html")}}},
       // The same title on another page: nothing is reported, so the box keeps the earlier
-      // address, whichever way the move was made.
-      {"GoSameTitle", Then(kOnSame1, LoadedAfresh("/same-2.html", "Same title")), {kSame1Shown}},
+      // address, whichever way the move was made. Link, location.href, location.replace
+      // (which adds no history entry) and both forms measured the same order.
+      {"GoSameTitle",
+       Then(kOnSame1, LoadedAfreshReadFirst("/same-2.html", "Same title")),
+       {kSame1Shown}},
+      {"GoSameTitleReadLast",
+       Then(kOnSame1, LoadedAfresh("/same-2.html", "Same title")),
+       {kSame1Shown}},
       {"LinkSameTitle", Then(kOnSame1, PageMovedTo("/same-2.html", "Same title")), {kSame1Shown}},
       {"LocationHrefSameTitle",
        Then(kOnSame1, PageMovedTo("/same-2.html", "Same title")),
        {kSame1Shown}},
-      // location.replace: the same order, with no history entry added.
       {"LocationReplaceSameTitle",
        Then(kOnSame1, PageMovedTo("/same-2.html", "Same title")),
        {kSame1Shown}},
@@ -129,8 +147,8 @@ std::vector<OrderCase> MeasuredOrders() {
        Then(kOnSame1, PageMovedTo("/same-2.html", "Same title")),
        {kSame1Shown}},
       {"HttpRedirectSameTitle",
-       Then(kOnSame1, {"loading", "uri /redirect", "uri /same-2.html", "title", "commit",
-                       "known Same title", "loaded", "title Same title"}),
+       Then(kOnSame1, {"loading", "uri /redirect", "uri /same-2.html", "title", "commit", "loaded",
+                       "title Same title", "known Same title"}),
        {kSame1Shown}},
       {"MetaRefreshSameTitle",
        Then(Then(kOnSame1, LoadedAfresh("/refresh.html", "Same title")),
@@ -138,11 +156,11 @@ std::vector<OrderCase> MeasuredOrders() {
        {kSame1Shown}},
       {"ReloadSameTitle",
        Then(kOnSame1,
-            {"loading", "title", "commit", "known Same title", "loaded", "title Same title"}),
+            {"loading", "title", "commit", "loaded", "title Same title", "known Same title"}),
        {kSame1Shown}},
       // A new title is reported once, without the empty title before it.
       {"GoOtherTitle",
-       Then(kOnSame1, LoadedAfresh("/a.html", "Page A")),
+       Then(kOnSame1, LoadedAfreshReadFirst("/a.html", "Page A")),
        {kSame1Shown, {"Page A", At("/a.html")}}},
       {"LinkOtherTitle",
        Then(kOnSame1, PageMovedTo("/a.html", "Page A")),
@@ -164,15 +182,14 @@ std::vector<OrderCase> MeasuredOrders() {
       {"BackAndForwardReadAfresh",
        Then(Then(Then(kOnSame1, LoadedAfresh("/same-2.html", "Same title")),
                  Then(LoadedAfresh("/a.html", "Page A"),
-                      LoadedAfresh("/same-2.html", "Same title"))),
+                      LoadedAfreshReadFirst("/same-2.html", "Same title"))),
             Then(LoadedAfresh("/same-1.html", "Same title"),
                  LoadedAfresh("/same-2.html", "Same title"))),
        {kSame1Shown, {"Page A", At("/a.html")}, {"Same title", At("/same-2.html")}}},
       // An untitled page shown again from the page cache: no title event at all.
       {"BackToAnUntitledPageInThePageCache",
-       Then(Then(FirstUntitledPage("/untitled.html"),
-                 {"loading", "uri /untitled-2.html", "commit", "known", "loaded"}),
-            {"loading", "uri /untitled.html", "commit", "known", "loaded"}),
+       Then(Then(FirstUntitledPage("/untitled.html"), UntitledAfterUntitled("/untitled-2.html")),
+            UntitledAfterUntitled("/untitled.html")),
        {{"", At("/untitled.html")}, {"", At("/untitled-2.html")}, {"", At("/untitled.html")}}},
       // No new document: a fragment, a history entry made by script, and Back over them.
       {"FragmentAndBack",
@@ -189,52 +206,51 @@ std::vector<OrderCase> MeasuredOrders() {
       {"ScriptEmptiesTitleAfterLoad",
        Then(Then(kOnSame1, LoadedAfresh("/empties.html", "Same title")), {"title"}),
        {kSame1Shown, {"", At("/empties.html")}}},
-      // ... and while an image still loads: the empty title counts once loading ends.
+      // ... and while an image still loads: the empty title counts once it is read.
       {"ScriptEmptiesTitleWhileAnImageLoads",
        Then(kOnSame1, {"loading", "uri /empties-loading.html", "title", "commit",
-                       "known Same title", "title Same title", "title", "loaded"}),
+                       "title Same title", "title", "loaded", "known"}),
        {kSame1Shown, {"", At("/empties-loading.html")}}},
       // Untitled pages, about:blank among them: each reports the empty title once.
       {"UntitledPagesInTurn",
-       Then(Then(kOnSame1, {"loading", "uri /untitled.html", "title", "commit", "known", "loaded"}),
-            Then({"loading", "uri /untitled-2.html", "commit", "known", "loaded"},
-                 {"loading", "uri about:blank", "commit", "known", "loaded"})),
+       Then(Then(kOnSame1, {"loading", "uri /untitled.html", "title", "commit", "loaded", "known"}),
+            Then(UntitledAfterUntitled("/untitled-2.html"), UntitledAfterUntitled("about:blank"))),
        {kSame1Shown, {"", At("/untitled.html")}, {"", At("/untitled-2.html")}, {"", ""}}},
       {"AboutBlankThenATitledPage",
-       Then(Then(kOnSame1, {"loading", "uri about:blank", "title", "commit", "known", "loaded"}),
-            {"loading", "uri /same-1.html", "commit", "known Same title", "loaded",
-             "title Same title"}),
+       Then(Then(kOnSame1, {"loading", "uri about:blank", "title", "commit", "loaded", "known"}),
+            {"loading", "uri /same-1.html", "commit", "loaded", "title Same title",
+             "known Same title"}),
        {kSame1Shown, {"", ""}, kSame1Shown}},
       {"UntitledPageReloaded",
-       Then(FirstUntitledPage("/untitled.html"), {"loading", "commit", "known", "loaded"}),
+       Then(FirstUntitledPage("/untitled.html"), {"loading", "commit", "loaded", "known"}),
        {{"", At("/untitled.html")}}},
       // A load that fails shows the engine's blank page.
       {"ConnectionRefused",
        Then(kOnSame1, {"loading", "uri http://127.0.0.1:1/x", "uri", "uri about:blank", "title",
-                       "commit", "known", "loaded"}),
+                       "commit", "loaded", "known"}),
        {kSame1Shown, {"", ""}}},
-      // A download replaces no document.
+      // A download replaces no document; the one shown is read again.
       {"Download",
-       Then(kOnSame1, {"loading", "uri /file.bin", "loaded", "uri /same-1.html"}),
+       Then(kOnSame1,
+            {"loading", "uri /file.bin", "loaded", "uri /same-1.html", "known Same title"}),
        {kSame1Shown}},
       // A page whose body takes two seconds: its title counts as soon as it arrives; an
       // untitled one is reported at its end.
       {"SlowTitledPage",
-       Then(kOnSame1, {"loading", "uri /slow.html", "title", "commit", "title Slow page",
-                       "known Slow page", "loaded"}),
+       Then(kOnSame1, {"loading", "uri /slow.html", "title", "commit", "title Slow page", "loaded",
+                       "known Slow page"}),
        {kSame1Shown, {"Slow page", At("/slow.html")}}},
       {"SlowPageSameTitle",
        Then(kOnSame1, {"loading", "uri /slow-same.html", "title", "commit", "title Same title",
-                       "known Same title", "loaded"}),
+                       "loaded", "known Same title"}),
        {kSame1Shown}},
       {"SlowUntitledPage",
-       Then(kOnSame1, {"loading", "uri /slow-untitled.html", "title", "commit", "known", "loaded"}),
+       Then(kOnSame1, {"loading", "uri /slow-untitled.html", "title", "commit", "loaded", "known"}),
        {kSame1Shown, {"", At("/slow-untitled.html")}}},
-      // Stopped while its body streams, the document still ends and says so: the same
-      // order, with the word at the stop.
+      // Stopped while its body streams: the same order, loading ending at the stop.
       {"SlowPageTitledByScriptAfterASecond",
-       Then(kOnSame1, {"loading", "uri /slow-late.html", "title", "commit", "title Late",
-                       "known Late", "loaded"}),
+       Then(kOnSame1, {"loading", "uri /slow-late.html", "title", "commit", "title Late", "loaded",
+                       "known Late"}),
        {kSame1Shown, {"Late", At("/slow-late.html")}}},
   };
 }
@@ -272,18 +288,17 @@ INSTANTIATE_TEST_SUITE_P(Pane, MeasuredOrder, testing::ValuesIn(MeasuredOrders()
 
 // --- orders not measured, which the pane must still get right ---------------------------
 
-TEST(PaneTitles, DocumentThatNeverSaysItsTitleCountsAtTheEndOfLoading) {
+// Until the document's title is read, only a title of its own counts.
+TEST(PaneTitles, NoEmptyTitleBeforeTheDocumentsTitleIsRead) {
   struct {
     Steps steps;
     std::vector<Report> reported;
   } const cases[] = {
-      {Then(kOnSame1, {"loading", "uri /quiet.html", "title", "commit", "loaded"}),
-       {kSame1Shown, {"", At("/quiet.html")}}},
+      {Then(kOnSame1, {"loading", "uri /quiet.html", "title", "commit", "loaded"}), {kSame1Shown}},
+      {Then(kOnSame1, {"loading", "uri /quiet.html", "title", "commit", "loaded", "title"}),
+       {kSame1Shown}},
       {Then(kOnSame1, {"loading", "uri /quiet.html", "title", "commit", "title Quiet", "loaded"}),
        {kSame1Shown, {"Quiet", At("/quiet.html")}}},
-      {Then(kOnSame1,
-            {"loading", "uri /quiet.html", "title", "commit", "title Same title", "loaded"}),
-       {kSame1Shown}},
   };
   for (const auto& c : cases) {
     Recorder r;
@@ -292,12 +307,10 @@ TEST(PaneTitles, DocumentThatNeverSaysItsTitleCountsAtTheEndOfLoading) {
   }
 }
 
-// The engine empties its title as the next document starts; if that document never comes
-// (a load that ends in a download, or is stopped), the title had not really changed.
 TEST(PaneTitles, EveryTitleOfAStreamingPageIsReported) {
   Recorder r;
   r.Replay(Then(kOnSame1, {"loading", "uri /b.html", "title", "commit", "title Page A",
-                           "title Page B", "known Page B", "loaded", "title Page B"}));
+                           "title Page B", "loaded", "known Page B"}));
   EXPECT_EQ(r.reported, (std::vector<Report>{
                             kSame1Shown, {"Page A", At("/b.html")}, {"Page B", At("/b.html")}}));
 }

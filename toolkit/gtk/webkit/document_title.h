@@ -1,20 +1,38 @@
-// Word from inside the page of when the shown document's own title is known: once the
-// document has been read to its end, and again whenever it is shown from the page cache.
-// The view's own title property cannot tell: it is empty while a new document starts and
-// stays so on a page without a title, and on a fast page it arrives only after loading ends.
+// The shown document's own title, read from inside it once its loading has ended (also for
+// a page shown again from the page cache). The view's title property cannot tell when it
+// is final: it is empty while a new document starts, stays so on a page without a title,
+// and on a fast page arrives only after loading has ended.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 namespace toolkit::webkit {
 
-// Called with the document's title at that moment, empty when it has none.
-using DocumentTitleKnown = void (*)(const std::string& title, gpointer data);
+// Called with the document's title, empty when it has none, or with nothing when the
+// document could not be asked (no script runs in it, or its web process ended).
+using DocumentTitleRead = void (*)(const std::optional<std::string>& title, gpointer data);
 
-// Puts the watch into every document `view` shows from now on; `known` is called on the UI
-// thread until the returned handler is disconnected from the view's user content manager.
-gulong WatchDocumentTitles(WebKitWebView* view, DocumentTitleKnown known, gpointer data);
+// One read at a time, of one view; the answer to a read that was cancelled or replaced
+// never comes, so a read started for one document never answers for the next.
+class DocumentTitleReader {
+ public:
+  DocumentTitleReader(WebKitWebView* view, DocumentTitleRead done, gpointer data)
+      : view_(view), done_(done), data_(data) {}
+  ~DocumentTitleReader() { Cancel(); }
+  DocumentTitleReader(const DocumentTitleReader&) = delete;
+  DocumentTitleReader& operator=(const DocumentTitleReader&) = delete;
+
+  void Read();
+  void Cancel();
+
+ private:
+  WebKitWebView* view_;
+  DocumentTitleRead done_;
+  gpointer data_;
+  GCancellable* pending_ = nullptr;
+};
 
 }  // namespace toolkit::webkit

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <utility>
 
 #include "toolkit/gtk/webkit/document_title.h"
 #include "toolkit/gtk/webkit/downloads.h"
@@ -104,7 +103,7 @@ class WebKitEngine final : public WebEngine {
                         gpointer self);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-  static void OnDocumentTitleKnown(const String& title, gpointer self);
+  static void OnDocumentTitleRead(const std::optional<String>& title, gpointer self);
   void Disconnect();
   // The user's navigations go ahead even while a page script's dialog is showing.
   void Navigate(std::function<void()> navigation) {
@@ -123,7 +122,7 @@ class WebKitEngine final : public WebEngine {
     String uri;
   };
   std::optional<StoppedPage> stopped_;
-  gulong documentTitleWatch_ = 0;
+  std::optional<webkit::DocumentTitleReader> titleReader_;
 };
 
 WebKitEngine::~WebKitEngine() {
@@ -135,9 +134,7 @@ void WebKitEngine::Disconnect() {
   g_signal_handlers_disconnect_by_data(view_, this);
   webkit::RouteCommands(view_, nullptr);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
-  if (documentTitleWatch_)
-    g_signal_handler_disconnect(webkit_web_view_get_user_content_manager(view_),
-                                std::exchange(documentTitleWatch_, 0));
+  titleReader_.reset();
 }
 
 void WebKitEngine::Create(WebEngineListener& listener) {
@@ -158,7 +155,7 @@ void WebKitEngine::Create(WebEngineListener& listener) {
   g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnLoading), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
-  documentTitleWatch_ = webkit::WatchDocumentTitles(view_, OnDocumentTitleKnown, this);
+  titleReader_.emplace(view_, OnDocumentTitleRead, this);
   // Read at this signal, can-go-back and can-go-forward are already current (at notify::uri
   // they are not).
   g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(OnHistory),
@@ -185,14 +182,27 @@ void WebKitEngine::OnHistory(WebKitBackForwardList*, WebKitBackForwardListItem*,
 
 void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  if (event == WEBKIT_LOAD_STARTED) engine->stopped_.reset();
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  engine->pageShown_ = true;
-  engine->listener_->EngineDocumentCommitted();
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      engine->stopped_.reset();
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      engine->pageShown_ = true;
+      engine->titleReader_->Cancel();  // its answer would be the previous document's
+      engine->listener_->EngineDocumentCommitted();
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      engine->titleReader_->Read();
+      break;
+    default:
+      break;
+  }
 }
 
-void WebKitEngine::OnDocumentTitleKnown(const String& title, gpointer self) {
-  static_cast<WebKitEngine*>(self)->listener_->EngineDocumentTitleKnown(title);
+// A document that cannot be asked has no title but the view's.
+void WebKitEngine::OnDocumentTitleRead(const std::optional<String>& title, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  engine->listener_->EngineDocumentTitleKnown(title.value_or(engine->Title()));
 }
 
 // A web process that dies before it ever showed a page could not start: the engine failed.
