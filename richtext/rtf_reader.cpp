@@ -173,6 +173,13 @@ class DocumentBuilder final : public RtfListener {
     }
     GroupState& state = stack_.back();
     if (state.destination == Destination::kKeep) return KeepWord(*state.keepInto, name, parameter);
+    // \uN in the text, the most frequent word of a list in other scripts, without a look-up.
+    if (name.size() == 1 && name[0] == 'u' && parameter && !state.ignorable &&
+        state.destination == Destination::kText) {
+      AppendUnicode(UnicodeParameter(*parameter));
+      skipRemaining_ = state.unicodeSkip;
+      return;
+    }
     const ControlWordInfo* word = FindControlWord(name);
     const bool ignorable = state.ignorable;
     state.ignorable = false;
@@ -215,7 +222,7 @@ class DocumentBuilder final : public RtfListener {
     }
   }
 
-  void OnHexByte(std::uint8_t byte) override {
+  [[gnu::always_inline]] void OnHexByte(std::uint8_t byte) override {
     if (stack_.empty()) return;
     if (skipRemaining_ > 0) {
       --skipRemaining_;
@@ -458,9 +465,11 @@ class DocumentBuilder final : public RtfListener {
   // as the text they stand for. Characters are kept; formats mean nothing here.
   void KeepSwitch(std::string_view name, std::optional<std::int32_t> parameter) {
     if (name.size() != 1) return;
-    std::string text = "\\" + std::string(name);
-    if (parameter) text += std::to_string(*parameter);
-    AddInstructionBytes(text + ' ');
+    std::string text(1, '\\');
+    text.append(name);
+    if (parameter) text.append(std::to_string(*parameter));
+    text.push_back(' ');
+    AddInstructionBytes(text);
   }
 
   void FieldInstructionWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
@@ -659,7 +668,8 @@ class DocumentBuilder final : public RtfListener {
   void EndParagraph() {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     CommitRun();
-    document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
+    if (stack_.back().paragraph || !listText_.empty())  // most paragraphs are plain
+      document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
     document_.paragraphs.emplace_back();
   }
 

@@ -396,7 +396,9 @@ class RtfWriter {
   void WriteUnicodeUnit(char32_t unit) {
     const long long value = unit > 0x7FFF ? static_cast<long long>(unit) - 0x10000 : unit;
     Word(Keyword::kUnicode, value);
-    WriteHex('?');  // as a hex byte: a reader cannot take it, or a blank after it, for a word's end
+    // '?' as a hex byte: no reader takes it, or a blank after it, for the end of the word.
+    out_.append("\\'3f");
+    pendingDelimiter_ = false;
   }
 
   const Document& document_;
