@@ -1,4 +1,4 @@
-"""The profile lasts: cookies and local storage set in one run reach the next run of the
+"""The profile lasts: cookies, local storage and IndexedDB set in one run reach the next run of the
 program with the same HOME and XDG folders; two copies share it; an unusable profile folder
 leaves a session that works in memory."""
 
@@ -10,13 +10,23 @@ from harness import interact
 START_TITLE = "Start"
 # The start page reports what it finds from earlier runs, then keeps something for later.
 START_PAGE = harness.html_page(START_TITLE, """<script>
-onload = () => {
+const request = (r) => new Promise((done, failed) => {
+  r.onsuccess = () => done(r.result); r.onerror = () => failed(r.error); });
+const database = () => {
+  const opening = indexedDB.open("profile-test", 1);
+  opening.onupgradeneeded = () => opening.result.createObjectStore("kept");
+  return request(opening);
+};
+const store = (db, mode) => db.transaction("kept", mode).objectStore("kept");
+onload = async () => {
   const kept = localStorage.getItem("kept") || "none";
-  fetch("/found?storage=" + kept).then(() => {
-    document.cookie = "kept=yes; max-age=86400; path=/";
-    localStorage.setItem("kept", "yes");
-    fetch("/stored");
-  });
+  const db = await database();
+  const indexed = (await request(store(db, "readonly").get("kept"))) || "none";
+  await fetch("/found?storage=" + kept + "&indexed=" + indexed);
+  document.cookie = "kept=yes; max-age=86400; path=/";
+  localStorage.setItem("kept", "yes");
+  await request(store(db, "readwrite").put("yes", "kept"));
+  fetch("/stored");
 };
 </script>""")
 PAGES = {harness.START_PAGE_PATH: START_PAGE, "/check.html": harness.html_page("Check")}
@@ -43,18 +53,19 @@ class ProfileTest(harness.E2ECase):
         interact.click_close_box(window.x_window)
         self.assertEqual(0, program.wait_exit(30))
 
-    def test_a_cookie_and_local_storage_set_in_one_run_reach_the_next(self):
+    def test_a_cookie_local_storage_and_indexeddb_set_in_one_run_reach_the_next(self):
         first = self.run_once()
         self.assertIsNone(self.start_requests()[0].headers.get("Cookie"))
         self.close(*first)
         self.run_once()
         self.assertEqual("kept=yes", self.start_requests()[1].headers.get("Cookie"))
-        self.assertEqual(["/found?storage=none", "/found?storage=yes"],
+        self.assertEqual(["/found?storage=none&indexed=none", "/found?storage=yes&indexed=yes"],
                          [path for path in self.pages.requested_paths()
                           if path.startswith("/found")])
         profile = self.profile_home / ".local/share/tamlo-web-browser"
         self.assertTrue((profile / "cookies.sqlite").is_file(), "the cookie file")
-        self.assertTrue((self.profile_home / ".cache/tamlo-web-browser").is_dir(), "the cache folder")
+        cache = self.profile_home / ".cache/tamlo-web-browser"
+        self.assertTrue((cache / "hsts-storage.sqlite").is_file(), "HSTS state in the cache")
 
     def test_two_copies_at_once_share_the_profile(self):
         first, _ = self.run_once()
