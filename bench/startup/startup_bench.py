@@ -284,35 +284,113 @@ def run_environment(work):
     return env
 
 
-def report(sides, args, out):
-    def median(values):
-        return statistics.median(values) if values else float("nan")
+# --- the compositing choice -----------------------------------------------------------------
 
-    def ratio(a, b):
-        return a / b if b else float("nan")
+SOFTWARE_DRIVERS = ("vgem", "vkms")
 
-    bare, program = sides
-    rows = [
-        ("time to onload (s)", "times_s", 1.0, "{:.3f}"),
-        ("peak PSS of tree (MiB)", "peak_pss", MIB, "{:.1f}"),
-        ("peak RSS of tree (MiB)", "peak_rss", MIB, "{:.1f}"),
-    ]
+
+def machine_has_gpu(dev="/dev/dri", sys_drm="/sys/class/drm"):
+    """The browser's own rule (toolkit/gtk/webkit/render_nodes.cpp): a render node this user
+    may open, driven by real hardware, and Mesa not told to render in software."""
+    if os.environ.get("LIBGL_ALWAYS_SOFTWARE", "0") not in ("0", "false"):
+        return False
+    try:
+        names = [name for name in os.listdir(dev) if name.startswith("renderD")]
+    except OSError:
+        return False
+    for name in names:
+        try:
+            driver = os.path.basename(os.readlink(f"{sys_drm}/{name}/device/driver"))
+        except OSError:
+            continue
+        if os.access(f"{dev}/{name}", os.R_OK | os.W_OK) and driver not in SOFTWARE_DRIVERS:
+            return True
+    return False
+
+
+def compositing_choice(requested):
+    """"never" or "default": the requested one, or for "auto" the browser's choice here."""
+    if requested != "auto":
+        return requested
+    return "default" if machine_has_gpu() else "never"
+
+
+# --- the report -------------------------------------------------------------------------------
+
+ROWS = [
+    ("time to onload (s)", "times_s", 1.0, "{:.3f}"),
+    ("peak PSS of tree (MiB)", "peak_pss", MIB, "{:.1f}"),
+    ("peak RSS of tree (MiB)", "peak_rss", MIB, "{:.1f}"),
+]
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def spread(values):
+    """(lowest, highest) as a fraction of the median: how noisy the runs were."""
+    if not values:
+        return float("nan"), float("nan")
+    middle = median(values)
+    return min(values) / middle, max(values) / middle
+
+
+def report_table(program, baselines, args, out):
+    """Medians of program and of each baseline side, with the ratios program / baseline.
+    Returns {attr: {side name: median, "ratio to <name>": ratio}}."""
     print(f"\nmedians over {args.runs} runs each (after {args.warmup} warm-up):", file=out)
-    print(f"{'':24}{program.name:>12}{bare.name:>12}{'ratio':>9}", file=out)
+    header = f"{'':24}{program.name:>12}"
+    for base in baselines:
+        header += f"{base.name:>16}{'ratio':>8}"
+    print(header, file=out)
     summary = {}
-    for label, attr, unit, fmt in rows:
+    for label, attr, unit, fmt in ROWS:
         p = median(getattr(program, attr)) / unit
-        b = median(getattr(bare, attr)) / unit
-        r = ratio(p, b)
-        summary[attr] = {"program": p, "bare": b, "ratio": r}
-        print(f"{label:24}{fmt.format(p):>12}{fmt.format(b):>12}{r:>9.3f}", file=out)
-    for side in sides:
+        line = f"{label:24}{fmt.format(p):>12}"
+        summary[attr] = {program.name: p}
+        for base in baselines:
+            b = median(getattr(base, attr)) / unit
+            summary[attr][base.name] = b
+            summary[attr][f"ratio to {base.name}"] = ratio(p, b)
+            line += f"{fmt.format(b):>16}{ratio(p, b):>8.3f}"
+        print(line, file=out)
+    print("spread of the runs (lowest and highest / median):", file=out)
+    for side in (program, *baselines):
+        parts = [f"{label.split(' (')[0]} {low:.2f}-{high:.2f}"
+                 for label, attr, _, _ in ROWS
+                 for low, high in [spread(getattr(side, attr))]]
+        print(f"  {side.name:14}" + ", ".join(parts), file=out)
+    for side in (program, *baselines):
         if side.failures:
             print(f"{side.name}: {side.failures} failed runs", file=out)
-    verdicts = ", ".join(f"{name} {'met' if summary[attr]['ratio'] <= args.target else 'NOT met'}"
-                         for name, attr in (("time", "times_s"), ("PSS", "peak_pss"),
-                                            ("RSS", "peak_rss")))
-    print(f"target: ratio at most {args.target:g}: {verdicts}", file=out)
+    return summary
+
+
+def verdicts(summary, targets):
+    """One line per baseline: each (name, attr, target) met or not."""
+    lines = []
+    for base, checks in targets:
+        parts = []
+        for name, attr, target in checks:
+            r = summary[attr][f"ratio to {base}"]
+            parts.append(f"{name} {r:.3f} <= {target:g} {'met' if r <= target else 'NOT met'}")
+        lines.append(f"target against {base}: " + ", ".join(parts))
+    return lines
+
+
+def report(sides, args, out):
+    """The two-sided table (bare, program) with the ratio program / bare."""
+    bare, program = sides
+    summary = report_table(program, [bare], args, out)
+    for line in verdicts(summary, [(bare.name, [(name, attr, args.target) for name, attr in
+                                                (("time", "times_s"), ("PSS", "peak_pss"),
+                                                 ("RSS", "peak_rss"))])]):
+        print(line, file=out)
     return summary
 
 
@@ -332,14 +410,72 @@ def parse_args(argv):
                         help="seconds between memory samples")
     parser.add_argument("--grace", type=float, default=5.0,
                         help="seconds a process gets to end after SIGTERM")
-    parser.add_argument("--target", type=float, default=1.05,
-                        help="ratio the browser should stay within")
+    parser.add_argument("--compositing", choices=("auto", "never", "default"), default="auto",
+                        help="the compositing of the second bare side: the browser's choice "
+                        "on this machine (auto), or the one given")
+    parser.add_argument("--target", type=float, default=1.02,
+                        help="ratio to the bare program with the same compositing choice the "
+                        "browser should stay within (time and memory)")
+    parser.add_argument("--target-defaults-time", type=float, default=0.95,
+                        help="time ratio to the bare program with WebKit's defaults")
+    parser.add_argument("--target-defaults-memory", type=float, default=1.00,
+                        help="RSS ratio to the bare program with WebKit's defaults")
     parser.add_argument("--breakdown", action="store_true",
                         help="print each run's PSS at its peak by command name (MiB)")
     parser.add_argument("--json", help="also write the runs and medians to this file")
     parser.add_argument("--log", help="append the programs' output to this file "
                         "(default: a file in the temporary folder, shown on failure)")
     return parser.parse_args(argv)
+
+
+def make_sides(args, work, url):
+    """The program and the bare sides to compare it with: WebKit's defaults, and when the
+    browser chooses otherwise here, the bare program with the same choice."""
+    bare_copy = isolated_copy(args.bare, os.path.join(work, "bare"))
+    defaults = Side("bare-defaults", [bare_copy, url])
+    baselines = [defaults]
+    choice = compositing_choice(args.compositing)
+    if choice == "never":
+        baselines.append(Side("bare-same", [bare_copy, "--no-compositing", url]))
+    program_path = args.program or args.bare
+    program = Side("program",
+                   [isolated_copy(program_path, os.path.join(work, "program"))]
+                   + ([] if args.program else [url]))
+    return program, baselines, choice
+
+
+def run_all(sides, clock, env, log, args):
+    """Warm-up then measured rounds; each round runs every side once, the order turning by
+    one side each round. Returns True when a measured run failed."""
+    failed = False
+    schedule = []
+    for i in range(args.warmup + args.runs):
+        shift = i % len(sides)
+        schedule.extend((i < args.warmup, side) for side in sides[shift:] + sides[:shift])
+    for n, (warmup, side) in enumerate(schedule, 1):
+        result = run_once(side, clock, env, log, args)
+        kind = "warm-up" if warmup else "run"
+        if result.onload_s is None:
+            socket = missing_display_socket()
+            if socket:
+                result.note += f" ({socket} is missing: the sandboxed web process " \
+                               "cannot reach the display)"
+            side.failures += not warmup
+            failed = failed or not warmup
+            print(f"{n:3} {kind:7} {side.name:14} FAILED: {result.note}")
+            continue
+        print(f"{n:3} {kind:7} {side.name:14} onload {result.onload_s:6.3f} s  "
+              f"PSS {result.peak_pss / MIB:7.1f} MiB  RSS {result.peak_rss / MIB:7.1f} "
+              f"MiB  {result.processes} processes", flush=True)
+        if not warmup:
+            side.times_s.append(result.onload_s)
+            side.peak_pss.append(result.peak_pss)
+            side.peak_rss.append(result.peak_rss)
+            side.breakdowns.append(result.breakdown)
+        if args.breakdown:
+            print("      " + ", ".join(f"{name} {pss / MIB:.1f}"
+                                       for name, pss in result.breakdown))
+    return failed
 
 
 def main(argv):
@@ -365,50 +501,29 @@ def main(argv):
     url = f"http://127.0.0.1:{args.port}{START_PAGE_PATH}"
 
     work = tempfile.mkdtemp(prefix="tamlo-startup-bench.")
-    failed = False
     try:
         env = run_environment(work)
-        bare = Side("bare", [isolated_copy(args.bare, os.path.join(work, "bare")), url])
-        program_path = args.program or args.bare
-        program = Side("program",
-                       [isolated_copy(program_path, os.path.join(work, "program"))]
-                       + ([] if args.program else [url]))
+        program, baselines, choice = make_sides(args, work, url)
+        print(f"compositing the browser chooses here: {choice}"
+              + ("" if choice == "never" else " (WebKit's own: the two bare sides are one)"))
         log_path = args.log or os.path.join(work, "programs.log")
         with open(log_path, "a") as log:
-            schedule = []
-            for i in range(args.warmup + args.runs):
-                pair = (bare, program) if i % 2 == 0 else (program, bare)
-                schedule.extend((i < args.warmup, side) for side in pair)
-            for n, (warmup, side) in enumerate(schedule, 1):
-                result = run_once(side, clock, env, log, args)
-                kind = "warm-up" if warmup else "run"
-                if result.onload_s is None:
-                    socket = missing_display_socket()
-                    if socket:
-                        result.note += f" ({socket} is missing: the sandboxed web process " \
-                                       "cannot reach the display)"
-                    side.failures += not warmup
-                    failed = failed or not warmup
-                    print(f"{n:3} {kind:7} {side.name:8} FAILED: {result.note}")
-                    continue
-                print(f"{n:3} {kind:7} {side.name:8} onload {result.onload_s:6.3f} s  "
-                      f"PSS {result.peak_pss / MIB:7.1f} MiB  RSS {result.peak_rss / MIB:7.1f} "
-                      f"MiB  {result.processes} processes", flush=True)
-                if not warmup:
-                    side.times_s.append(result.onload_s)
-                    side.peak_pss.append(result.peak_pss)
-                    side.peak_rss.append(result.peak_rss)
-                    side.breakdowns.append(result.breakdown)
-                if args.breakdown:
-                    print("      " + ", ".join(f"{name} {pss / MIB:.1f}"
-                                               for name, pss in result.breakdown))
-        summary = report((bare, program), args, sys.stdout)
+            failed = run_all([*baselines, program], clock, env, log, args)
+        summary = report_table(program, baselines, args, sys.stdout)
+        targets = [(baselines[0].name, [("time", "times_s", args.target_defaults_time),
+                                        ("RSS", "peak_rss", args.target_defaults_memory)])]
+        same = baselines[-1].name
+        targets.append((same, [("time", "times_s", args.target),
+                               ("RSS", "peak_rss", args.target)]))
+        for line in verdicts(summary, targets):
+            print(line)
         if args.json:
             with open(args.json, "w") as out:
-                json.dump({"medians": summary,
+                json.dump({"compositing": choice, "medians": summary,
                            "runs": {s.name: {"times_s": s.times_s, "peak_pss": s.peak_pss,
-                                             "peak_rss": s.peak_rss, "pss_at_peak_by_name": s.breakdowns}
-                                    for s in (bare, program)}},
+                                             "peak_rss": s.peak_rss,
+                                             "pss_at_peak_by_name": s.breakdowns}
+                                    for s in (program, *baselines)}},
                           out, indent=2)
         if failed and not args.log:
             with open(log_path) as log:

@@ -1,6 +1,7 @@
 #include "toolkit/gtk/webkit/page_frame.h"
 
 #include "toolkit/gtk/webkit/authentication.h"
+#include "toolkit/gtk/webkit/compositing.h"
 #include "toolkit/gtk/webkit/context_menu.h"
 #include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/failed_loads.h"
@@ -18,6 +19,7 @@ namespace {
 
 // The features every view gets, each in a file of its own beside the engine.
 void AttachFeatures(PageFrame& frame) {
+  AttachCompositing(frame);
   AttachDownloadGestures(frame.view);
   AttachPermissions(frame.view);
   AttachAuthentication(frame.view);

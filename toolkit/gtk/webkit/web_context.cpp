@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "toolkit/gtk/webkit/compositing.h"
 #include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/profile.h"
 #include "toolkit/gtk/webkit/sandbox_check.h"
@@ -27,6 +28,7 @@ void EnableSandbox(WebKitWebContext* context) {
 WebKitWebContext* MakeContext() {
   WebKitWebContext* context = NewContextWithProfile();
   EnableSandbox(context);
+  MachineHasGpu();  // each view's compositing follows it
   AttachDownloads(context);
   return context;
 }
