@@ -739,12 +739,16 @@ TEST_F(RichEditTest, AParagraphShowsTheDirectionTheFileGivesIt) {
   edit_->LoadFromFile(LibreOfficeList().string());
   ShowWindow();
   const std::string text = edit_->Text();
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(Buffer(), &start, &end);
+  gchar* raw = gtk_text_buffer_get_text(Buffer(), &start, &end, TRUE);
+  const std::string shown(raw);  // what the view holds, marks included
+  g_free(raw);
   auto lineStartX = [&](const std::string& paragraph) {
-    const std::size_t at = text.find(paragraph);
+    const std::size_t at = shown.find(paragraph);
     EXPECT_NE(at, std::string::npos) << paragraph;
     GtkTextIter iter;
-    const auto offset = g_utf8_strlen(text.data(), static_cast<gssize>(at)) -
-                        std::count(text.begin(), text.begin() + at, '\r');  // CR LF is one
+    const auto offset = g_utf8_strlen(shown.data(), static_cast<gssize>(at));
     gtk_text_buffer_get_iter_at_offset(Buffer(), &iter, static_cast<int>(offset));
     GdkRectangle rect;
     gtk_text_view_get_iter_location(View(), &iter, &rect);
@@ -753,6 +757,7 @@ TEST_F(RichEditTest, AParagraphShowsTheDirectionTheFileGivesIt) {
   const int width = gtk_widget_get_allocated_width(GTK_WIDGET(View()));
   EXPECT_LT(lineStartX("\u05E9\u05DC\u05D5\u05DD hello"), width / 2) << "marked left-to-right";
   EXPECT_GT(lineStartX("\u05E9\u05DC\u05D5\u05DD \u05E2"), width / 2) << "marked right-to-left";
+  EXPECT_EQ(text.find("\u200E"), std::string::npos) << "the mark is the view's, not the text's";
 }
 
 TEST_F(RichEditTest, ListsAndParagraphFormatsAreWrittenBackAsTheyCame) {

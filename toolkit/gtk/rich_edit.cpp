@@ -843,15 +843,11 @@ void TRichEdit::Repaint() {
 
 String TRichEdit::Text() const {
   impl_->BuildAll();
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(impl_->buffer, &start, &end);
-  gchar* raw = gtk_text_buffer_get_text(impl_->buffer, &start, &end, TRUE);
   String text;
-  for (const gchar* c = raw; *c; ++c) {
-    if (*c == '\n') text += '\r';
-    text += *c;
+  for (const char c : gtk::DocumentText(impl_->buffer, impl_->tags)) {
+    if (c == '\n') text += '\r';
+    text += c;
   }
-  g_free(raw);
   return text;
 }
 

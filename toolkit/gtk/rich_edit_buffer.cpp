@@ -389,6 +389,24 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
   AppendParagraphs(buffer, tags, document, 0, document.paragraphs.size(), detectLinks);
 }
 
+std::string DocumentText(GtkTextBuffer* buffer, const FormatTags& tags) {
+  GtkTextIter at, end;
+  gtk_text_buffer_get_bounds(buffer, &at, &end);
+  std::string text;
+  while (!gtk_text_iter_equal(&at, &end)) {
+    GtkTextIter stop = at;  // the next direction mark, or the end
+    if (!gtk_text_iter_has_tag(&stop, tags.DirectionMark()) &&
+        !gtk_text_iter_forward_to_tag_toggle(&stop, tags.DirectionMark()))
+      stop = end;
+    gchar* piece = gtk_text_buffer_get_text(buffer, &at, &stop, TRUE);
+    text += piece;
+    g_free(piece);
+    at = stop;
+    if (gtk_text_iter_has_tag(&at, tags.DirectionMark())) gtk_text_iter_forward_char(&at);
+  }
+  return text;
+}
+
 richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
                               const richtext::CharFormat& untagged) {
   GtkTextIter begin, finish;

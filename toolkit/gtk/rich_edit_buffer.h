@@ -115,6 +115,9 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                 bool detectLinks);
 
+// The buffer's text, paragraphs ended by '\n', without the direction marks FillBuffer added.
+std::string DocumentText(GtkTextBuffer* buffer, const FormatTags& tags);
+
 // The buffer's text and formats as a document; text without a format tag takes `untagged`.
 richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
                               const richtext::CharFormat& untagged);
