@@ -252,6 +252,13 @@ class UnaskedDownloads(DownloadCase):
         downloads.press(question, "Cancel")
         downloads.wait_gone(self.app, "Download")
 
+    def test_a_typed_address_that_redirects_to_a_download_saves_without_a_question(self):
+        self.start()
+        self.download_typed("/redirect")
+        self.wait_done("notes.txt")
+        self.assertEqual(downloads.dialogs_named(self.app, "Download"), [])
+        self.assertEqual(self.home.files(), {"notes.txt": NOTES})
+
     def test_save_in_the_question_saves_the_download(self):
         self.start()
         self.window.go_to(self.pages.url("/scripted.html"))

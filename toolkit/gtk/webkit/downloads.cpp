@@ -68,6 +68,9 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
     gesture = true;
   }
   auto& byUri = navigations->byUri;
+  // A server's redirect carries on the navigation before it, with its gesture.
+  if (webkit_navigation_action_is_redirect(action) && !byUri.empty())
+    gesture = gesture || byUri.front().second;
   byUri.emplace_front(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
                       gesture);
   if (byUri.size() > kNavigationsKept) byUri.pop_back();
