@@ -11,11 +11,17 @@ START_TITLE = "Start"
 STOP_BUTTON = "Stop This Page's Dialogs"
 PAGES = {
     harness.START_PAGE_PATH: harness.html_page(START_TITLE),
-    "/a.html": harness.html_page("Page A"),
+    # Tells the server whenever it is shown, also from the history.
+    "/a.html": harness.html_page("Page A", "<script>onpageshow = () => fetch('/shown-a');"
+                                 "</script>"),
     # Dialogs without end, the next as soon as one is answered.
     "/alert-loop.html": harness.html_page(
         "Alert loop", "<script>onload = () => { fetch('/looping'); "
         "for (;;) alert('again'); };</script>"),
+    # One dialog, reported once answered.
+    "/one-alert.html": harness.html_page(
+        "One alert", "<script>onload = () => { alert('once'); fetch('/answered-once'); };"
+        "</script>"),
     # One dialog after another, each reported once answered.
     "/alert-timer.html": harness.html_page(
         "Alert timer", "<script>let n = 0; setInterval(() => { alert('number ' + n); "
@@ -72,17 +78,36 @@ class NavigateWhileDialogTest(ScriptDialogCase):
         self.open_page("/a.html", "Page A")
         self.assertTrue(self.program.is_running())
 
-    def test_back_and_refresh_go_ahead_with_a_dialog_showing(self):
+    def test_go_after_a_dialog_was_answered_navigates_as_usual(self):
+        self.start_loading("/one-alert.html", "/one-alert.html")
+        harness.wait_for(self.answer_a_dialog_is_answered, 30, "the dialog to be answered")
+        self.window.wait_for_page("One alert", self.pages.url("/one-alert.html"), 20)
         self.open_page("/a.html", "Page A")
+        self.window.click("Back")
+        self.window.wait_for_page("One alert", self.pages.url("/one-alert.html"), 20)
+        self.assertTrue(self.program.is_running())
+
+    def answer_a_dialog_is_answered(self):
+        interact.click_at(*accessibility.centre(self.pane))
+        interact.key("Return")
+        return "/answered-once" in self.pages.requested_paths()
+
+    def test_back_and_refresh_go_ahead_with_a_dialog_showing(self):
+        # The looping page may never get to report its title, so the caption can stay
+        # "Page A" throughout (and then the box keeps the earlier address): each move is
+        # seen in the pages the server is asked for.
+        self.open_page("/a.html", "Page A")
+        self.pages.wait_for_request("/shown-a")
         self.start_loading("/alert-loop.html", "/looping")
         self.window.click("Refresh")
         self.pages.wait_for_request("/looping", count=2)
         self.window.click("Back")
-        self.window.wait_for_page("Page A", self.pages.url("/a.html"), 20)
+        self.pages.wait_for_request("/shown-a", count=2, timeout=20)
         self.window.click("Forward")
-        self.pages.wait_for_request("/looping", count=3)
+        self.pages.wait_for_request("/looping", count=3, timeout=20)
         self.window.click("Back")
-        self.window.wait_for_page("Page A", self.pages.url("/a.html"), 20)
+        self.pages.wait_for_request("/shown-a", count=3, timeout=20)
+        harness.wait_for(lambda: self.window.caption() == "Page A", 10, "the caption Page A")
 
 
 class FavouriteWhileDialogTest(ScriptDialogCase):
