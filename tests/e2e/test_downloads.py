@@ -178,6 +178,17 @@ class FailureAndCancel(DownloadCase):
         stalled.finish()
         harness.wait_for(lambda: self.home.files() == {}, 10, "the partial file to go")
 
+    def test_closing_the_browser_during_a_download_leaves_nothing(self):
+        self.start()
+        stalled = self.pages.pages["/stall"]
+        self.download_typed("/stall")
+        stalled.body_sent.wait(20)
+        DownloadsWindow(self.app).wait_for_status("big.bin", "1.0 kB of 100.0 kB")
+        interact.close_with_keyboard(self.window.x_window)
+        self.assertEqual(self.program.wait_exit(20), 0)
+        stalled.finish()
+        harness.wait_for(lambda: self.home.files() == {}, 10, "the partial files to go")
+
 
 class FileFailures(DownloadCase):
     def test_a_download_folder_that_cannot_be_made_shows_the_error_box(self):
