@@ -1,6 +1,7 @@
 #include "toolkit/rich_edit.h"
 
 #include <gspell/gspell.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <optional>
@@ -69,7 +70,8 @@ struct TRichEdit::Impl {
 
   // The buffer is unchanged since it was last loaded from or written as these bytes.
   bool inStep = false;
-  std::string loadedBytes;
+  // A fingerprint of those bytes rather than a copy: a long list's file is megabytes.
+  std::pair<std::size_t, std::size_t> loadedBytes{0, 0};  // size and hash
   std::optional<std::string> writtenRtf;
 
   Press press;
@@ -531,6 +533,8 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
   --filling;
   if (built < pending->paragraphs.size()) return false;
   pending.reset();
+  // The document's many small blocks are free now; without this the process keeps them.
+  ::malloc_trim(0);
   if (buildSource) g_source_remove(std::exchange(buildSource, 0));
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
   GtkTextIter start;
@@ -655,14 +659,22 @@ void* TRichEdit::TextWidget() const {
   return impl_->view;
 }
 
+namespace {
+
+std::pair<std::size_t, std::size_t> Fingerprint(std::string_view bytes) {
+  return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
+}  // namespace
+
 void TRichEdit::LoadFromFile(const String& path) {
   std::string bytes = ReadWholeFile(path);
-  if (impl_->inStep && bytes == impl_->loadedBytes) {
+  if (impl_->inStep && Fingerprint(bytes) == impl_->loadedBytes) {
     SetSelStart(0);  // the document is already this file's
     return;
   }
   impl_->BuildLater(richtext::ReadDocument(bytes, LocaleCodeset()).document);
-  impl_->loadedBytes = std::move(bytes);
+  impl_->loadedBytes = Fingerprint(bytes);
   impl_->writtenRtf.reset();
   impl_->inStep = true;
 }
@@ -673,7 +685,7 @@ void TRichEdit::SaveToFile(const String& path) {
         impl_->pending ? *impl_->pending
                        : gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
   ReplaceFileContent(path, *impl_->writtenRtf);
-  impl_->loadedBytes = *impl_->writtenRtf;
+  impl_->loadedBytes = Fingerprint(*impl_->writtenRtf);
   impl_->inStep = true;
 }
 
