@@ -57,16 +57,20 @@ class PageKeysCase(harness.E2ECase):
         return accessibility.find(self.app, None, "Web page")
 
     def focus_page(self):
-        """Clicks into the page and presses Shift until the page hears it (its script may
-        not listen yet when its title already shows)."""
+        """Clicks into the page until it hears keys."""
         x, y, width, height = accessibility.extents(self.pane())
         interact.click_at(x + width // 2, y + height // 3)
-        seen = self.requests_of("/key?Shift")
+        self.press_until_the_page_hears("Shift")
+
+    def press_until_the_page_hears(self, key):
+        """Presses key until the page hears it: its script may not listen yet when its title
+        already shows."""
+        seen = self.requests_of(f"/key?{key}")
 
         def heard():  # a timeout here counts as "not yet"
-            interact.key("Shift")
-            return self.pages.wait_for_request("/key?Shift", count=seen + 1, timeout=2)
-        harness.wait_for(heard, 20, "the page to hear a key")
+            interact.key(key)
+            return self.pages.wait_for_request(f"/key?{key}", count=seen + 1, timeout=2)
+        harness.wait_for(heard, 20, f"the page to hear {key}")
 
     def press_and_see_the_page_get(self, key):
         seen = self.pages.requested_paths().count(f"/key?{key}")
@@ -120,9 +124,16 @@ class FindTest(PageKeysCase):
                                                                    "Close")))
         harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
         self.press_and_see_the_page_get("Shift")
-        # Shown again, it finds the same text again.
+        # Shown again by F3, it finds the same text again from the top.
         interact.key("F3")
         self.matches("1 of 1")
+        # Shown again by Ctrl+F, what is typed replaces the text.
+        interact.key("Escape")
+        harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+        interact.key("ctrl+f")
+        interact.type_text("apple")
+        self.matches("1 of 4")
+        self.assertEqual("apple", accessibility.text(entry))
 
 
 class ZoomTest(PageKeysCase):
@@ -382,3 +393,105 @@ class ContextMenuTest(PageKeysCase):
         self.choose("Inspect Element")
         harness.wait_for(lambda: int(self.window.caption().split()[-1]) < full * 0.9, 30,
                          "the inspector to take room from the page")
+
+
+def size_in_title(prefix):
+    return (f"<script>const show = () => document.title = '{prefix} ' + innerWidth + 'x' +"
+            " innerHeight; show(); setInterval(show, 50);</script>")
+
+
+def size_of(caption):
+    """(width, height) at the end of a caption such as "W 800x600"."""
+    try:
+        width, height = caption.split()[-1].split("x")
+        return int(width), int(height)
+    except ValueError:
+        return None
+
+
+NEW_WINDOW_PAGE = KEY_REPORTER + FRUIT + size_in_title("W") + (
+    "<script>addEventListener('keydown', e => {"
+    " if (e.key == 'n') location = '/w2.html'; });</script>")
+
+
+class NewWindowTest(PageKeysCase):
+    """The same keys in a window a page opened (a plain window holding only a view)."""
+    start_body = (KEY_REPORTER + size_in_title("Main") +
+                  "<a href='/w1.html' target='_blank' style='font-size:40px'>New window</a>")
+    more_pages = {"/w1.html": harness.html_page("W", NEW_WINDOW_PAGE),
+                  "/w2.html": harness.html_page("W2", KEY_REPORTER + size_in_title("W2"))}
+
+    def wait_for_start_page(self):
+        harness.wait_for(lambda: size_of(self.window.caption())
+                         and self.window.address() == self.start_url,
+                         START_TIMEOUT_S, "the start page with its size")
+
+    def open_window(self):
+        px, py, _, _ = accessibility.extents(self.pane())
+        interact.click_at(px + 60, py + 30)
+        window = harness.wait_for(lambda: next(iter(
+            w for w in self.program.visible_top_levels() if w != self.window.x_window), None),
+            15, "a new window")
+        harness.wait_for(lambda: xwindows.caption(window).startswith("W "), 15, "its page")
+        x, y, width, height = xwindows.geometry(window)
+        interact.click_at(x + width // 2, y + height // 2)
+        self.press_until_the_page_hears("Shift")
+        return window
+
+    def size(self, window):
+        return size_of(xwindows.caption(window))
+
+    def test_find_zoom_reload_history_print_and_inspector_in_a_new_window(self):
+        main_caption = self.window.caption()
+        window = self.open_window()
+        width, height = self.size(window)
+        with self.subTest("zoom, that window's only"):
+            interact.key("ctrl+plus", "ctrl+plus")
+            harness.wait_for(lambda: abs(self.size(window)[0] - width / 1.25) <= 2, 10,
+                             "the new window at 125 %")
+            self.assertEqual(main_caption, self.window.caption(), "the main page unzoomed")
+            interact.key("ctrl+0")
+            harness.wait_for(lambda: self.size(window) == (width, height), 10, "100 %")
+        with self.subTest("find"):
+            interact.key("ctrl+f")
+            entry = accessibility.find(self.app, "text", "Find in page")
+            interact.type_text("apple")
+            accessibility.find(self.app, "label", "1 of 4")
+            interact.key("Return")
+            accessibility.find(self.app, "label", "2 of 4")
+            interact.key("Escape")
+            harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+            self.press_and_see_the_page_get("Shift")
+        with self.subTest("reload"):
+            before = self.requests_of("/w1.html")
+            ready = self.requests_of("/ready")
+            interact.key("F5")
+            self.pages.wait_for_request("/w1.html", count=before + 1)
+            self.pages.wait_for_request("/ready", count=ready + 1)
+        with self.subTest("history"):
+            interact.key("n")
+            harness.wait_for(lambda: xwindows.caption(window).startswith("W2 "), 10, "page W2")
+            self.press_until_the_page_hears("Shift")
+            interact.key("alt+Left")
+            harness.wait_for(lambda: xwindows.caption(window).startswith("W "), 10, "back")
+            self.assertFalse(self.window.is_enabled("Back"), "the main window's history")
+        with self.subTest("print"):
+            interact.key("ctrl+p")
+            dialog = accessibility.find(self.app, "dialog", "Print", timeout=20)
+            interact.key("Escape")
+            harness.wait_for(lambda: not accessibility.is_showing(dialog), 10, "no dialog")
+        with self.subTest("inspector"):
+            self.press_until_the_page_hears("Shift")
+            full = self.size(window)[1]
+            interact.key("F12")
+            harness.wait_for(lambda: self.size(window)[1] < full * 0.9, 30,
+                             "the inspector to take room from the page")
+        self.assertEqual(main_caption, self.window.caption())
+
+    def test_open_link_in_new_window_is_offered_and_opens_one(self):
+        px, py, _, _ = accessibility.extents(self.pane())
+        interact.click_at(px + 60, py + 30, button=3)
+        item = accessibility.find(self.app, "menu item", "Open Link in New Window")
+        interact.click_at(*accessibility.centre(item))
+        harness.wait_for(lambda: [w for w in self.program.visible_top_levels()
+                                  if w != self.window.x_window], 15, "a new window")

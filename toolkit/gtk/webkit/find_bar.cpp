@@ -202,22 +202,23 @@ void AttachFindBar(PageFrame& frame) {
   g_object_set_data_full(G_OBJECT(frame.view), kBarKey, bar, DeleteBar);
 }
 
+// Shown again, the bar keeps its text selected for typing over and searches only when asked:
+// a match found selects it in the page, which takes the primary selection, and GTK then
+// unselects the entry's text.
 void ShowFindBar(WebKitWebView* view) {
   FindBar* bar = BarOf(view);
   if (!bar) return;
-  bool wasHidden = !gtk_widget_get_visible(bar->bar);
   gtk_widget_show(bar->bar);
-  gtk_widget_grab_focus(GTK_WIDGET(bar->entry));  // selects the entry's text
-  if (wasHidden) SearchText(*bar);                // the highlights went when the bar was hidden
+  gtk_widget_grab_focus(GTK_WIDGET(bar->entry));
+  gtk_editable_select_region(GTK_EDITABLE(bar->entry), 0, -1);
 }
 
 void FindAgain(WebKitWebView* view, FindDirection direction) {
   FindBar* bar = BarOf(view);
   if (!bar) return;
-  if (!gtk_widget_get_visible(bar->bar))
-    ShowFindBar(view);
-  else
-    Step(*bar, direction);
+  if (gtk_widget_get_visible(bar->bar)) return Step(*bar, direction);
+  ShowFindBar(view);
+  SearchText(*bar);  // the highlights went when the bar was hidden
 }
 
 }  // namespace toolkit::webkit

@@ -15,7 +15,8 @@ void AttachFindBar(PageFrame& frame);
 // Shows the bar with the focus in its entry and the entry's text selected.
 void ShowFindBar(WebKitWebView* view);
 
-// Moves to the next or previous match of the bar's text; with the bar hidden, shows it.
+// Moves to the next or previous match of the bar's text; with the bar hidden, shows it and
+// searches its text again from the top.
 void FindAgain(WebKitWebView* view, FindDirection direction);
 
 }  // namespace toolkit::webkit
