@@ -429,9 +429,8 @@ class NewWindowTest(PageKeysCase):
     def open_window(self):
         px, py, _, _ = accessibility.extents(self.pane())
         interact.click_at(px + 60, py + 30)
-        window = harness.wait_for(lambda: next(iter(
-            w for w in self.program.visible_top_levels() if w != self.window.x_window), None),
-            15, "a new window")
+        window = harness.wait_for(lambda: next(iter(self.new_windows()), None), 15,
+                                  "a new window")
         harness.wait_for(lambda: xwindows.caption(window).startswith("W "), 15, "its page")
         x, y, width, height = xwindows.geometry(window)
         interact.click_at(x + width // 2, y + height // 2)
@@ -493,5 +492,11 @@ class NewWindowTest(PageKeysCase):
         interact.click_at(px + 60, py + 30, button=3)
         item = accessibility.find(self.app, "menu item", "Open Link in New Window")
         interact.click_at(*accessibility.centre(item))
-        harness.wait_for(lambda: [w for w in self.program.visible_top_levels()
-                                  if w != self.window.x_window], 15, "a new window")
+        harness.wait_for(lambda: self.new_windows(), 15, "a new window")
+        self.window.settle()
+        self.assertEqual(1, len(self.new_windows()), "exactly one new window")
+        self.assertTrue(self.program.is_running())
+        self.assertTrue(xwindows.caption(self.new_windows()[0]).startswith("W "))
+
+    def new_windows(self):
+        return [w for w in self.program.visible_top_levels() if w != self.window.x_window]

@@ -43,6 +43,9 @@ void CopyIcon(GtkWindow* window, GtkWidget* opener) {
 }
 
 void OnReadyToShow(WebKitWebView* view, gpointer opener) {
+  // A window opened from the context menu hears ready-to-show twice: it gets one window,
+  // and the opener is released once.
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(OnReadyToShow), opener);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   CopyIcon(GTK_WINDOW(window), GTK_WIDGET(opener));
   g_object_unref(opener);
