@@ -19,6 +19,14 @@ START_PAGE = harness.html_page(
 TOOLBAR_ORDER = ["Back", " Stop", "Forward", "Refresh", "Go", "Home", "Add", "Favoritas"]
 
 
+def set_x_resources(text):
+    """Sets the X server's resources (as a desktop's settings do), or removes them all."""
+    if text is None:
+        harness.run_tool(["xrdb", "-remove"])
+    else:
+        harness.run_tool(["xrdb", "-merge"], input_text=text + "\n")
+
+
 def character_height(accessible, offset=0):
     box = Atspi.Text.get_character_extents(accessibility.fresh(accessible), offset,
                                            Atspi.CoordType.SCREEN)
@@ -76,9 +84,21 @@ class WindowDisplayTest(harness.E2ECase):
         program.stop()
         return sizes
 
-    def test_sizes_and_text_follow_the_desktops_text_scale(self):
+    def test_sizes_and_text_follow_the_desktops_resolution_and_text_scale(self):
         normal = self.measure({})
-        scaled = self.measure({"GDK_DPI_SCALE": "1.5"})
+        for setting in ("GDK_DPI_SCALE=1.5", "Xft.dpi: 144"):
+            with self.subTest(setting=setting):
+                if setting.startswith("Xft.dpi"):
+                    set_x_resources(setting)
+                    self.addCleanup(set_x_resources, None)
+                    scaled = self.measure({})
+                    set_x_resources(None)
+                else:
+                    name, value = setting.split("=")
+                    scaled = self.measure({name: value})
+                self.assert_one_and_a_half_times(normal, scaled)
+
+    def assert_one_and_a_half_times(self, normal, scaled):
         self.assertEqual((54, 38), normal["Back button"])
         self.assertEqual((81, 57), scaled["Back button"])
         self.assertEqual(57, scaled["toolbar height"])
