@@ -21,11 +21,13 @@
 
 #include "richtext/rtf_reader.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/main_loop.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
 #include "toolkit/file_io.h"
 
 namespace fs = std::filesystem;
+using tamlo::test::PumpUntil;
 using toolkit::TMouseButton;
 using toolkit::TRichEdit;
 
@@ -33,19 +35,6 @@ namespace {
 
 void Pump() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
-
-// Runs the main loop until `done` holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    if (gtk_events_pending())
-      gtk_main_iteration_do(FALSE);
-    else
-      g_usleep(2000);
-  }
-  return true;
 }
 
 void PumpFor(int milliseconds) {

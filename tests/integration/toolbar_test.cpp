@@ -2,33 +2,21 @@
 // keyboard focus, and the layout's sizes at the screen's resolution.
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <clocale>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/main_loop.h"
 #include "toolkit/controls.h"
 #include "toolkit/gtk/native.h"
 
 namespace {
 
+using tamlo::test::PumpUntil;
 using toolkit::TToolBar;
 using toolkit::TToolButton;
-
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    if (gtk_events_pending())
-      gtk_main_iteration_do(FALSE);
-    else
-      g_usleep(2000);
-  }
-  return true;
-}
 
 // The GtkButton inside a tool button's item.
 GtkWidget* ButtonOf(const TToolButton& button) {
