@@ -22,7 +22,8 @@ class TRichEdit : public TControl {
   ~TRichEdit() override;
 
   // Raised when the left or right button is released over a link it was pressed on, without
-  // a drag between; URL is a detected address's text, or a link field's target.
+  // a drag between; URL is a detected address's text, or a link field's target (a relative
+  // one made absolute against the folder of the file last loaded, as a file: address).
   TLinkClickEvent OnLinkClick;
   // Raised before the user's edit changes protected text (or types where the typed text
   // would be protected); StartPos and EndPos are the range the edit replaces. AllowChange

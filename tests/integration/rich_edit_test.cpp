@@ -771,4 +771,27 @@ TEST_F(RichEditTest, ListsAndParagraphFormatsAreWrittenBackAsTheyCame) {
   EXPECT_NE(Get(File("out.ini")).find("\\ls1"), std::string::npos);
 }
 
+// Other editors write links relative to the file they are in: a click opens that file.
+TEST_F(RichEditTest, ARelativeLinkTargetIsTheFileBesideTheList) {
+  struct Case {
+    const char* target;
+    std::string url;
+  } cases[] = {
+      {"a.html", "file://" + (dir_ / "a.html").string()},
+      {"sub dir/b.html#top", "file://" + (dir_ / "sub%20dir/b.html").string() + "#top"},
+      {"../up.html", "file://" + (dir_.parent_path() / "up.html").string()},
+      {"/etc/page.html", "file:///etc/page.html"},
+      {"#bookmark", "#bookmark"},
+      {"http://127.0.0.1/x.html", "http://127.0.0.1/x.html"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Put(File("list.ini"), std::string("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"") + c.target +
+                              "\"}{\\fldrslt shown}}}");
+    edit_->LoadFromFile(File("list.ini"));
+    EXPECT_EQ(edit_->LinkAt(1), c.url);
+  }
+}
+
 }  // namespace

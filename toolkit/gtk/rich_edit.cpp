@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -72,6 +73,7 @@ struct TRichEdit::Impl {
   bool inStep = false;
   // A fingerprint of those bytes rather than a copy: a long list's file is megabytes.
   std::pair<std::size_t, std::size_t> loadedBytes{0, 0};  // size and hash
+  std::string loadedFolder;  // of the file last loaded, absolute; links may be relative to it
   std::optional<std::string> writtenRtf;
 
   Press press;
@@ -126,6 +128,7 @@ struct TRichEdit::Impl {
   std::optional<LinkSpan> LinkAt(const GtkTextIter& iter) const;
   std::optional<LinkSpan> LinkAtWindowPoint(double x, double y) const;
   std::pair<int, int> TagRangeAt(const GtkTextIter& iter, GtkTextTag* tag) const;
+  String ResolvedTarget(const String& target) const;
   void ApplyField(const Insertion& insertion, GtkTextIter& start, GtkTextIter& end);
   String TextOf(int start, int end) const;
   void Invalidate() {
@@ -598,11 +601,39 @@ std::pair<int, int> TRichEdit::Impl::TagRangeAt(const GtkTextIter& iter, GtkText
   return {Offset(start), Offset(end)};
 }
 
+namespace {
+
+bool HasScheme(const String& target) {
+  const std::size_t colon = target.find(':');
+  if (colon == String::npos || colon < 2) return false;  // "C:\..." is a drive, not a scheme
+  return std::all_of(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon),
+                     [](char c) { return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+}  // namespace
+
+// A link field's target as other editors mean it: an address relative to the file it is in
+// (a.html beside the favourites) opens that file.
+String TRichEdit::Impl::ResolvedTarget(const String& target) const {
+  if (target.empty() || target[0] == '#' || HasScheme(target) || loadedFolder.empty())
+    return target;
+  const std::size_t hash = target.find('#');
+  const String path = target.substr(0, hash);
+  const std::string absolute =
+      path[0] == '/' ? path
+                     : (std::filesystem::path(loadedFolder) / path).lexically_normal().string();
+  gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return target;
+  String resolved = uri;
+  g_free(uri);
+  return hash == String::npos ? resolved : resolved + target.substr(hash);
+}
+
 // A field that is a link gives its target; a detected address gives its own text.
 std::optional<LinkSpan> TRichEdit::Impl::LinkAt(const GtkTextIter& iter) const {
   if (const int field = tags.FieldIndexAt(iter); field >= 0 && tags.LinkOfField(field)) {
     auto [start, end] = TagRangeAt(iter, tags.FieldTagAt(field));
-    return LinkSpan{start, end, tags.LinkOfField(field)->Target()};
+    return LinkSpan{start, end, ResolvedTarget(tags.LinkOfField(field)->Target())};
   }
   if (!gtk_text_iter_has_tag(&iter, tags.Link())) return std::nullopt;
   auto [start, end] = TagRangeAt(iter, tags.Link());
@@ -669,6 +700,8 @@ std::pair<std::size_t, std::size_t> Fingerprint(std::string_view bytes) {
 
 void TRichEdit::LoadFromFile(const String& path) {
   std::string bytes = ReadWholeFile(path);
+  std::error_code ignored;  // a folder that cannot be named leaves relative links as they are
+  impl_->loadedFolder = std::filesystem::absolute(path, ignored).parent_path().string();
   if (impl_->inStep && Fingerprint(bytes) == impl_->loadedBytes) {
     SetSelStart(0);  // the document is already this file's
     return;
