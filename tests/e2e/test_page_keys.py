@@ -4,11 +4,13 @@ page that takes a key for itself keeps it."""
 
 import glob
 import os
+import struct
 import unittest
 import urllib.parse
+import zlib
 
 import harness
-from harness import accessibility, interact, xwindows
+from harness import accessibility, downloads, interact, xwindows
 
 START_TITLE = "Start"
 START_TIMEOUT_S = 30.0
@@ -43,7 +45,7 @@ class PageKeysCase(harness.E2ECase):
                  "/b.html": harness.html_page("Page B", KEY_REPORTER)}
         pages.update(self.more_pages)
         self.pages = self.serve_pages(pages)
-        self.program = self.start_program()
+        self.program = self.start_program(env=self.program_environment())
         self.window = harness.MainWindow(self.program.pid)
         self.app = self.window.application
         self.start_url = self.pages.url(harness.START_PAGE_PATH)
@@ -52,6 +54,9 @@ class PageKeysCase(harness.E2ECase):
 
     def wait_for_start_page(self):
         self.window.wait_for_page(START_TITLE, self.start_url, timeout=START_TIMEOUT_S)
+
+    def program_environment(self):
+        return None
 
     def pane(self):
         return accessibility.find(self.app, None, "Web page")
@@ -333,8 +338,8 @@ LINK_AND_FIELD = ("<p><a href='/b.html' style='font-size:40px'>Link to B</a></p>
                   " oninput=\"fetch('/typed?' + encodeURIComponent(this.value))\"></p>")
 
 
-class ContextMenuTest(PageKeysCase):
-    start_body = KEY_REPORTER + LINK_AND_FIELD + HEIGHT_IN_TITLE
+class MenuCase(PageKeysCase):
+    """A page whose height is its title, and its context menus."""
 
     def wait_for_start_page(self):
         harness.wait_for(lambda: self.window.caption().startswith("height ")
@@ -353,6 +358,14 @@ class ContextMenuTest(PageKeysCase):
     def choose(self, entry):
         interact.click_at(*accessibility.centre(accessibility.find(self.app, "menu item",
                                                                    entry)))
+
+    def wait_menu_closed(self):
+        harness.wait_for(lambda: not accessibility.find_all(self.app, "menu", None, showing=True),
+                         10, "the menu to close")
+
+
+class ContextMenuTest(MenuCase):
+    start_body = KEY_REPORTER + LINK_AND_FIELD + HEIGHT_IN_TITLE
 
     def test_the_pages_menu_offers_only_what_works_and_its_history_follows_the_toolbar(self):
         self.assertEqual(["Reload", "Inspect Element"], self.menu_at(900, 500),
@@ -378,8 +391,7 @@ class ContextMenuTest(PageKeysCase):
                       "Inspect Element"]:
             self.assertIn(entry, entries)
         self.choose("Copy Link Location")
-        harness.wait_for(lambda: not accessibility.find_all(self.app, "menu", None, showing=True),
-                         10, "the menu to close")
+        self.wait_menu_closed()
         entries = self.menu_at(100, 100)
         self.assertIn("Paste", entries)
         self.assertNotIn("Copy", entries, "nothing selected to copy")
@@ -500,3 +512,44 @@ class NewWindowTest(PageKeysCase):
 
     def new_windows(self):
         return [w for w in self.program.visible_top_levels() if w != self.window.x_window]
+
+
+def png_image(width, height):
+    """A grey PNG image."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + b"\x80" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+IMAGE = png_image(300, 200)
+
+
+class ImageMenuTest(MenuCase):
+    start_body = (KEY_REPORTER + HEIGHT_IN_TITLE +
+                  "<img src='/grey.png' style='display:block; width:300px; height:200px'>"
+                  "<p><input style='width:400px; height:40px'"
+                  " oninput=\"fetch('/typed?' + encodeURIComponent(this.value))\"></p>")
+    more_pages = {"/grey.png": (200, "image/png", IMAGE)}
+
+    def program_environment(self):
+        self.home = downloads.Home()
+        return self.home.environment()
+
+    def test_save_image_and_copy_image_address_work(self):
+        entries = self.menu_at(150, 100)
+        for entry in ["Save Image As", "Copy Image", "Copy Image Address", "Inspect Element"]:
+            self.assertIn(entry, entries)
+        self.choose("Copy Image Address")
+        self.wait_menu_closed()
+        self.menu_at(100, 230)
+        self.choose("Paste")
+        self.pages.wait_for_request("/typed?" + urllib.parse.quote(self.pages.url("/grey.png"),
+                                                                   safe=""))
+        self.menu_at(150, 100)
+        self.choose("Save Image As")
+        harness.wait_for(lambda: self.home.files().get("grey.png") == IMAGE, 20,
+                         f"the image saved in {self.home.downloads}")
