@@ -86,6 +86,9 @@ class ProfileTest(harness.E2ECase):
         self.assertEqual("kept=yes", check[0].headers.get("Cookie"), "cookies in memory")
         self.close(program, window)
         self.assertTrue(blocker.is_file())
+        log = self.artifacts / "program-1.log"
+        self.assertIn(f"the profile folder {blocker} cannot be used: Not a directory",
+                      log.read_text(errors="replace"))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace toolkit::webkit {
@@ -12,12 +13,17 @@ namespace {
 constexpr char kProfileFolder[] = "tamlo-web-browser";
 
 // Made if missing, and proved writable by creating a file in it: a folder that exists but
-// cannot take files (read-only, someone else's) would fail only later, inside WebKit.
+// cannot take files (read-only, someone else's) would fail only later, inside WebKit. Says
+// on standard error which folder cannot be used, and why.
 bool IsUsableFolder(const std::string& path) {
-  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) return false;
   std::string probe = path + "/.write-test-XXXXXX";
-  int fd = g_mkstemp(probe.data());
-  if (fd < 0) return false;
+  int fd = -1;
+  if (g_mkdir_with_parents(path.c_str(), 0700) == 0) fd = g_mkstemp(probe.data());
+  if (fd < 0) {
+    g_printerr("TamloWebBrowser: the profile folder %s cannot be used: %s.\n", path.c_str(),
+               g_strerror(errno));
+    return false;
+  }
   close(fd);
   g_unlink(probe.c_str());
   return true;
@@ -53,10 +59,7 @@ WebKitWebContext* NewContextWithProfile() {
   std::string data = ProfilePath(g_get_user_data_dir());
   std::string cache = ProfilePath(g_get_user_cache_dir());
   if (IsUsableFolder(data) && IsUsableFolder(cache)) return NewLastingContext(data, cache);
-  g_printerr(
-      "Tamlo Web Browser: the profile folders %s and %s cannot be used; this session "
-      "keeps its cookies and site data in memory only.\n",
-      data.c_str(), cache.c_str());
+  g_printerr("TamloWebBrowser: this session keeps its cookies and site data in memory only.\n");
   return ContextWithManager(webkit_website_data_manager_new_ephemeral());
 }
 
