@@ -139,6 +139,7 @@ class BrowserPane : private WebEngineListener {
   void EngineDocumentCommitted() override;
   void EngineDocumentTitleKnown(const String& title) override;
   void LoadIfAddress(const String& url);
+  void ReportSettledTitle(const String& title);
   void ReportTitle(const String& title);
   bool Ready() const { return state_ == EngineState::Ready; }
 

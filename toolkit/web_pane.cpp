@@ -136,20 +136,11 @@ void BrowserPane::EngineHistoryChanged() {
 }
 
 // A non-empty title is always the shown document's own. An empty one counts only once the
-// document's title is known, and not while loading, when it may be the view making way for
-// the next document.
+// document's title is known.
 void BrowserPane::EngineTitleChanged() {
   if (!Ready()) return;
   String title = engine_->Title();
-  if (!title.empty()) {
-    emptyTitleHeld_ = false;
-    ReportTitle(title);
-  } else if (documentTitle_ == DocumentTitle::Known) {
-    if (engine_->IsLoading())
-      emptyTitleHeld_ = true;
-    else
-      ReportTitle(title);
-  }
+  if (!title.empty() || documentTitle_ == DocumentTitle::Known) ReportSettledTitle(title);
 }
 
 // Loading ends before the new document's title is read, so only an empty title held while
@@ -186,8 +177,15 @@ void BrowserPane::EngineDocumentCommitted() {
 void BrowserPane::EngineDocumentTitleKnown(const String& title) {
   if (!Ready() || documentTitle_ == DocumentTitle::NoDocument) return;
   documentTitle_ = DocumentTitle::Known;
-  emptyTitleHeld_ = false;
-  ReportTitle(title);
+  ReportSettledTitle(title);
+}
+
+// While loading, an empty title may be the view making way for the next document, or a
+// document about to be replaced (WebKit shows about:blank for an address it refuses, just
+// before the error page): it counts if it is still empty when loading ends.
+void BrowserPane::ReportSettledTitle(const String& title) {
+  emptyTitleHeld_ = title.empty() && engine_->IsLoading();
+  if (!emptyTitleHeld_) ReportTitle(title);
 }
 
 void BrowserPane::ReportTitle(const String& title) {

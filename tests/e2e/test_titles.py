@@ -18,6 +18,9 @@ MOVES = [
     ("Go to about:blank", ("/a.html", "Page A"), ("go", "about:blank"), None, [""], ""),
     ("Go from an untitled page to another", ("/untitled.html", ""),
      ("go", "/untitled-2.html"), read("/untitled-2.html"), [""], "/untitled-2.html"),
+    # A failed load shows the program's error page, titled with the address's host.
+    ("Go to an address that fails", ("/a.html", "Page A"), ("go", "http://127.0.0.1:1/"),
+     None, ["127.0.0.1"], "http://127.0.0.1:1/"),
     ("link to another title", ("/to-a.html", SAME), "click", read("/a.html"), ["Page A"],
      "/a.html"),
     ("link, same title", ("/same-1.html", SAME), "click", read("/same-2.html"), [],

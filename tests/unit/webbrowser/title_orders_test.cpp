@@ -224,7 +224,20 @@ std::vector<OrderCase> MeasuredOrders() {
       {"UntitledPageReloaded",
        Then(FirstUntitledPage("/untitled.html"), {"loading", "commit", "loaded", "known"}),
        {{"", At("/untitled.html")}}},
-      // A load that fails shows the engine's blank page.
+      // A load that fails: the program's error page, titled with the address's host, comes
+      // in its place (measured in the program) ...
+      {"ConnectionRefusedErrorPage",
+       Then(kOnSame1, {"loading", "uri http://127.0.0.1:47999/x.html", "loaded", "uri /same-1.html",
+                       "loading", "uri http://127.0.0.1:47999/x.html", "known Same title", "title",
+                       "commit", "loaded", "title 127.0.0.1", "known 127.0.0.1"}),
+       {kSame1Shown, {"127.0.0.1", "http://127.0.0.1:47999/x.html"}}},
+      // ... also for an address WebKit refuses, for which it first commits about:blank.
+      {"RefusedPortErrorPage",
+       Then(kOnSame1, {"loading", "uri http://127.0.0.1:1/", "title", "uri about:blank", "commit",
+                       "uri http://127.0.0.1:1/", "known", "commit", "loaded", "known 127.0.0.1",
+                       "title 127.0.0.1"}),
+       {kSame1Shown, {"127.0.0.1", "http://127.0.0.1:1/"}}},
+      // ... and without an error page, the engine's blank page (measured in a bare view).
       {"ConnectionRefused",
        Then(kOnSame1, {"loading", "uri http://127.0.0.1:1/x", "uri", "uri about:blank", "title",
                        "commit", "loaded", "known"}),
