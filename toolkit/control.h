@@ -76,6 +76,9 @@ class TWinControl : public TControl {
   // Adds a child below the ones already there (alTop), or filling the rest (alClient).
   void InsertControl(TControl* child);
   const std::vector<TControl*>& Controls() const { return children_; }
+  // Sets the sizes of this control and of every control inside it again, in the screen's
+  // units of now (after the desktop's resolution changed).
+  void ApplySizes();
 
  protected:
   explicit TWinControl(void* widget);

@@ -82,6 +82,7 @@ class TForm : public TWinControl {
   void PlaceOnScreen();
   void FocusFirstRegion();
   static int HandleRegionKey(void* widget, void* event, void* self);
+  static void HandleResolution(void* self);
   bool OnCloseRequest();
   static int HandleDelete(void* widget, void* event, void* self);
   static int HandleKeyPress(void* widget, void* event, void* self);

@@ -222,6 +222,16 @@ void TWinControl::InsertControl(TControl* child) {
   AddNativeChild(child);
 }
 
+void TWinControl::ApplySizes() {
+  ApplySize();
+  for (TControl* child : children_) {
+    if (auto* container = dynamic_cast<TWinControl*>(child))
+      container->ApplySizes();
+    else
+      child->ApplySize();
+  }
+}
+
 void TWinControl::AddNativeChild(TControl* child) {
   GtkWidget* container = static_cast<GtkWidget*>(ChildContainer());
   bool fills = child->Align() == TAlign::alClient;

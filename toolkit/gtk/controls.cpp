@@ -1,5 +1,6 @@
 #include "toolkit/controls.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -96,7 +97,7 @@ void TToolButton::Realize(const TToolBar& toolbar) {
     gtk_widget_set_opacity(separator, 0.0);
     gtk_widget_show(separator);
     gtk_container_add(GTK_CONTAINER(item), separator);
-    gtk_widget_set_size_request(item, gtk::FromDesignPixels(Width() > 0 ? Width() : 8), -1);
+    ApplySize();
     return;
   }
   GtkWidget* button =
@@ -125,14 +126,19 @@ void TToolButton::Realize(const TToolBar& toolbar) {
   g_signal_connect(button, "clicked", G_CALLBACK(HandleClicked), this);
   gtk_widget_show(button);
   gtk_container_add(GTK_CONTAINER(item), button);
-  buttonWidth_ = autoSize_ ? -1 : gtk::FromDesignPixels(toolbar.ButtonWidth());
-  buttonHeight_ = gtk::FromDesignPixels(toolbar.ButtonHeight());
+  buttonWidth_ = autoSize_ ? -1 : toolbar.ButtonWidth();
+  buttonHeight_ = toolbar.ButtonHeight();
   ApplySize();
 }
 
 void TToolButton::ApplySize() {
-  if (style_ == TToolButtonStyle::tbsSeparator) return;
-  gtk_widget_set_size_request(gtk::WidgetOf(*this), buttonWidth_, buttonHeight_);
+  if (style_ == TToolButtonStyle::tbsSeparator) {
+    gtk_widget_set_size_request(gtk::WidgetOf(*this),
+                                gtk::FromDesignPixels(Width() > 0 ? Width() : 8), -1);
+    return;
+  }
+  gtk_widget_set_size_request(gtk::WidgetOf(*this), gtk::FromDesignPixels(buttonWidth_),
+                              gtk::FromDesignPixels(buttonHeight_));
 }
 
 TEdit::TEdit() : TControl(gtk_entry_new()) {}
@@ -147,20 +153,22 @@ void TEdit::SetText(const String& text) {
 
 namespace {
 
-struct PendingImage {
+struct Artwork {
   std::string svg;
-  int width, height;
+  int width, height;  // pixels at 96 DPI
 };
 
-// Renders the image at its first showing, before it is first drawn.
-void RenderOnFirstMap(GtkWidget* image, gpointer data) {
-  g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(RenderOnFirstMap), data);
-  const auto* pending = static_cast<const PendingImage*>(data);
-  // Rendered at the screen's own pixel size, so the artwork is crisp at every scale.
-  int scale = gtk::ScreenScale();
-  int width = gtk::FromDesignPixels(pending->width) * scale;
-  int height = gtk::FromDesignPixels(pending->height) * scale;
-  GdkPixbuf* pixbuf = gtk::PixbufFromArtwork(pending->svg, width, height);
+constexpr char kArtwork[] = "tamlo-artwork";
+
+// Renders the image at its window's own pixel size, so the artwork is crisp at every scale
+// and resolution.
+void RenderArtwork(GtkWidget* image) {
+  const auto* artwork = static_cast<const Artwork*>(g_object_get_data(G_OBJECT(image), kArtwork));
+  if (!artwork) return;
+  int scale = std::max(1, gtk_widget_get_scale_factor(image));
+  int width = gtk::FromDesignPixels(artwork->width) * scale;
+  int height = gtk::FromDesignPixels(artwork->height) * scale;
+  GdkPixbuf* pixbuf = gtk::PixbufFromArtwork(artwork->svg, width, height);
   if (!pixbuf) {
     gtk_widget_hide(image);
     return;
@@ -171,8 +179,24 @@ void RenderOnFirstMap(GtkWidget* image, gpointer data) {
   g_object_unref(pixbuf);
 }
 
-void DeletePendingImage(gpointer data, GClosure*) {
-  delete static_cast<PendingImage*>(data);
+void RenderAgain(GtkWidget* image) {
+  RenderArtwork(image);
+}
+
+// Renders the image at its first showing, before it is first drawn; from then on again
+// whenever the screen's resolution or the scale of the image's monitor changes.
+void RenderOnFirstMap(GtkWidget* image, gpointer) {
+  g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(RenderOnFirstMap),
+                                       nullptr);
+  RenderArtwork(image);
+  g_signal_connect(image, "notify::scale-factor", G_CALLBACK(RenderAgain), nullptr);
+  if (GdkScreen* screen = gdk_screen_get_default())
+    g_signal_connect_object(screen, "notify::resolution", G_CALLBACK(RenderAgain), image,
+                            G_CONNECT_SWAPPED);
+}
+
+void DeleteArtwork(gpointer data) {
+  delete static_cast<Artwork*>(data);
 }
 
 // GTK dims a disabled icon only when it comes from a pixbuf or the icon theme; these come
@@ -196,9 +220,9 @@ void* TImageList::CreateImageWidget(int index) const {
   gtk_style_context_add_provider(gtk_widget_get_style_context(image),
                                  GTK_STYLE_PROVIDER(DimmedWhenDisabledStyle()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  auto* pending = new PendingImage{images_[index], width_, height_};
-  g_signal_connect_data(image, "map", G_CALLBACK(RenderOnFirstMap), pending, DeletePendingImage,
-                        GConnectFlags{});
+  g_object_set_data_full(G_OBJECT(image), kArtwork, new Artwork{images_[index], width_, height_},
+                         DeleteArtwork);
+  g_signal_connect(image, "map", G_CALLBACK(RenderOnFirstMap), nullptr);
   return image;
 }
 
@@ -262,12 +286,6 @@ GdkPixbuf* PixbufFromArtwork(std::string_view artwork, int width, int height) {
       if (GdkPixbuf* pixbuf = PixbufFromBytes("png", png, 0, 0)) return pixbuf;
   }
   return PixbufFromBytes("svg", artwork, width, height);
-}
-
-int ScreenScale() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
-  return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
 double DesignPixelFactor() {

@@ -29,9 +29,19 @@ TForm::TForm() : TWinControl(NewFormWindow()) {
   g_signal_connect(NativeWidget(), "delete-event", G_CALLBACK(HandleDelete), this);
   g_signal_connect(NativeWidget(), "key-press-event", G_CALLBACK(HandleKeyPress), this);
   g_signal_connect(NativeWidget(), "key-press-event", G_CALLBACK(HandleRegionKey), this);
+  // Layout sizes follow the desktop's resolution also when it changes while the program runs
+  // (the fonts, in points, follow it by themselves).
+  if (GdkScreen* screen = gdk_screen_get_default())
+    g_signal_connect_swapped(screen, "notify::resolution", G_CALLBACK(HandleResolution), this);
+}
+
+void TForm::HandleResolution(void* self) {
+  static_cast<TForm*>(self)->ApplySizes();
 }
 
 TForm::~TForm() {
+  if (GdkScreen* screen = gdk_screen_get_default())
+    g_signal_handlers_disconnect_by_data(screen, this);
   if (modalLoop_) g_main_loop_quit(static_cast<GMainLoop*>(modalLoop_));
   components_.clear();
   gtk_widget_destroy(GTK_WIDGET(NativeWidget()));

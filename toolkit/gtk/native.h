@@ -18,9 +18,6 @@ inline GtkWidget* WidgetOf(const TControl& control) {
 // one, else its SVG text rendered; nullptr when it cannot be read.
 GdkPixbuf* PixbufFromArtwork(std::string_view artwork, int width, int height);
 
-// The scale factor of the screen the program's windows open on.
-int ScreenScale();
-
 // Layouts give sizes in pixels at 96 DPI. These follow the screen's resolution, which holds
 // the desktop's DPI and its text scale (Xft.dpi, GDK_DPI_SCALE): at 144 DPI a size is 1.5
 // times as large, in GTK's logical pixels (which the integer scale factor multiplies again).
