@@ -393,11 +393,18 @@ class RtfWriter {
     WriteUnicodeUnit(c);
   }
 
+  // Built in one piece: a list in another script has one of these for each character.
   void WriteUnicodeUnit(char32_t unit) {
     const long long value = unit > 0x7FFF ? static_cast<long long>(unit) - 0x10000 : unit;
-    Word(Keyword::kUnicode, value);
     // '?' as a hex byte: no reader takes it, or a blank after it, for the end of the word.
-    out_.append("\\'3f");
+    static constexpr std::string_view kFallback = "\\'3f";
+    const std::string_view word = Spelling(Keyword::kUnicode);
+    char piece[32];
+    piece[0] = '\\';
+    std::memcpy(piece + 1, word.data(), word.size());
+    char* end = std::to_chars(piece + 1 + word.size(), piece + 24, value).ptr;
+    std::memcpy(end, kFallback.data(), kFallback.size());
+    out_.append(piece, static_cast<std::size_t>(end - piece) + kFallback.size());
     pendingDelimiter_ = false;
   }
 
