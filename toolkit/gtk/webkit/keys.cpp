@@ -1,5 +1,6 @@
 #include "toolkit/gtk/webkit/keys.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "toolkit/gtk/webkit/view_commands.h"
@@ -8,49 +9,42 @@ namespace toolkit::webkit {
 
 namespace {
 
+struct KeyName {
+  guint keyval;  // lower case
+  InputKey key;
+};
+
+constexpr KeyName kKeys[] = {
+    {GDK_KEY_f, InputKey::F},
+    {GDK_KEY_i, InputKey::I},
+    {GDK_KEY_p, InputKey::P},
+    {GDK_KEY_r, InputKey::R},
+    {GDK_KEY_plus, InputKey::Plus},
+    {GDK_KEY_KP_Add, InputKey::Plus},
+    {GDK_KEY_equal, InputKey::Equals},
+    {GDK_KEY_minus, InputKey::Minus},
+    {GDK_KEY_KP_Subtract, InputKey::Minus},
+    {GDK_KEY_0, InputKey::Zero},
+    {GDK_KEY_KP_0, InputKey::Zero},
+    {GDK_KEY_KP_Insert, InputKey::Zero},  // the keypad's 0 with Num Lock off
+    {GDK_KEY_F3, InputKey::F3},
+    {GDK_KEY_F5, InputKey::F5},
+    {GDK_KEY_F12, InputKey::F12},
+    {GDK_KEY_Left, InputKey::Left},
+    {GDK_KEY_KP_Left, InputKey::Left},
+    {GDK_KEY_Right, InputKey::Right},
+    {GDK_KEY_KP_Right, InputKey::Right},
+    {GDK_KEY_Escape, InputKey::Escape},
+    {GDK_KEY_Back, InputKey::BackButton},  // a keyboard's own Back and Forward keys
+    {GDK_KEY_Forward, InputKey::ForwardButton},
+};
+
 std::optional<InputKey> KeyOf(guint keyval) {
-  switch (gdk_keyval_to_lower(keyval)) {
-    case GDK_KEY_f:
-      return InputKey::F;
-    case GDK_KEY_i:
-      return InputKey::I;
-    case GDK_KEY_p:
-      return InputKey::P;
-    case GDK_KEY_r:
-      return InputKey::R;
-    case GDK_KEY_plus:
-    case GDK_KEY_KP_Add:
-      return InputKey::Plus;
-    case GDK_KEY_equal:
-      return InputKey::Equals;
-    case GDK_KEY_minus:
-    case GDK_KEY_KP_Subtract:
-      return InputKey::Minus;
-    case GDK_KEY_0:
-    case GDK_KEY_KP_0:
-    case GDK_KEY_KP_Insert:
-      return InputKey::Zero;
-    case GDK_KEY_F3:
-      return InputKey::F3;
-    case GDK_KEY_F5:
-      return InputKey::F5;
-    case GDK_KEY_F12:
-      return InputKey::F12;
-    case GDK_KEY_Left:
-    case GDK_KEY_KP_Left:
-      return InputKey::Left;
-    case GDK_KEY_Right:
-    case GDK_KEY_KP_Right:
-      return InputKey::Right;
-    case GDK_KEY_Escape:
-      return InputKey::Escape;
-    case GDK_KEY_Back:
-      return InputKey::BackButton;  // a keyboard's own Back and Forward keys
-    case GDK_KEY_Forward:
-      return InputKey::ForwardButton;
-    default:
-      return std::nullopt;
-  }
+  guint lower = gdk_keyval_to_lower(keyval);
+  const auto* found = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                   [&](const KeyName& k) { return k.keyval == lower; });
+  if (found == std::end(kKeys)) return std::nullopt;
+  return found->key;
 }
 
 // The key in the layout's first group: with a Cyrillic or Greek layout active, Ctrl+F is still
@@ -67,10 +61,10 @@ std::optional<InputKey> KeyOf(const GdkEventKey& event) {
   return KeyOf(latin);
 }
 
-// Only Shift, Control and Alt make chords; with any other modifier held (Super, Hyper) no
-// binding applies. Lock keys do not count.
+// Only Shift, Control and Alt make chords; with any other modifier held (Super, which X
+// reports as Mod4, or Hyper) no binding applies. Lock keys do not count.
 std::optional<Modifiers> ModifiersOf(guint state) {
-  constexpr guint kOthers = GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
+  constexpr guint kOthers = GDK_MOD4_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK;
   if (state & kOthers) return std::nullopt;
   Modifiers modifiers = Modifiers::None;
   if (state & GDK_SHIFT_MASK) modifiers = modifiers | Modifiers::Shift;
