@@ -73,7 +73,7 @@ bool IsWordStart(std::string_view text, std::size_t at) {
 }
 
 // Characters no link holds: white space, control characters, quotes, angle brackets.
-bool EndsLink(char32_t c) {
+constexpr bool EndsLink(char32_t c) {
   if (c <= 0x20 || c == 0x7F) return true;
   switch (c) {
     case '"':
@@ -109,9 +109,22 @@ bool EndsLink(char32_t c) {
   }
 }
 
+// EndsLink for the ASCII characters, looked up rather than decoded: most of a link is ASCII.
+constexpr auto kEndsLinkAscii = [] {
+  std::array<bool, 128> ends{};
+  for (char32_t c = 0; c < 128; ++c) ends[c] = EndsLink(c);
+  return ends;
+}();
+
 std::size_t ScanToEnd(std::string_view text, std::size_t from) {
   std::size_t pos = from;
   while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (kEndsLinkAscii[byte]) return pos;
+      ++pos;
+      continue;
+    }
     const std::size_t here = pos;
     if (EndsLink(encoding::NextCodePoint(text, pos))) return here;
   }
@@ -120,11 +133,31 @@ std::size_t ScanToEnd(std::string_view text, std::size_t from) {
 
 // Leaves out trailing punctuation and closing brackets whose opening one is not in the link.
 std::size_t TrimEnd(std::string_view text, std::size_t begin, std::size_t end) {
-  constexpr std::string_view kOpen = "([{", kClose = ")]}";
+  constexpr std::string_view kClose = ")]}";
   std::array<long, 3> balance{};  // closing minus opening, per kind
   for (std::size_t i = begin; i < end; ++i) {
-    if (const auto open = kOpen.find(text[i]); open != std::string_view::npos) --balance[open];
-    if (const auto close = kClose.find(text[i]); close != std::string_view::npos) ++balance[close];
+    switch (text[i]) {
+      case '(':
+        --balance[0];
+        break;
+      case '[':
+        --balance[1];
+        break;
+      case '{':
+        --balance[2];
+        break;
+      case ')':
+        ++balance[0];
+        break;
+      case ']':
+        ++balance[1];
+        break;
+      case '}':
+        ++balance[2];
+        break;
+      default:
+        break;
+    }
   }
   while (end > begin) {
     const char last = text[end - 1];
