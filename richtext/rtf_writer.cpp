@@ -167,11 +167,12 @@ class RtfWriter {
     addFont(defaultFormat);  // \deff0 and text of no run
     const auto addKeptFonts = [&](const KeptRtf& kept) {
       for (const KeptRtf::Font& font : kept.fonts) {
-        last = nullptr;
         CharFormat format;
         format.fontName = font.name;
         format.charset = font.charset;
+        last = nullptr;
         addFont(format);
+        last = nullptr;  // it pointed at this local format
       }
     };
     addKeptFonts(document_.listTables);
