@@ -713,10 +713,12 @@ void TRichEdit::LoadFromFile(const String& path) {
 }
 
 void TRichEdit::SaveToFile(const String& path) {
-  if (!impl_->writtenRtf)
-    impl_->writtenRtf = richtext::WriteRtf(
-        impl_->pending ? *impl_->pending
-                       : gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
+  if (!impl_->writtenRtf && impl_->pending) {
+    impl_->writtenRtf = richtext::WriteRtf(*impl_->pending);  // the list itself, not a copy
+  } else if (!impl_->writtenRtf) {
+    impl_->writtenRtf =
+        richtext::WriteRtf(gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
+  }
   ReplaceFileContent(path, *impl_->writtenRtf);
   impl_->loadedBytes = Fingerprint(*impl_->writtenRtf);
   impl_->inStep = true;
