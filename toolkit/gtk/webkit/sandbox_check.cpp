@@ -30,17 +30,33 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The engine keeps the sockets of its D-Bus proxies in the runtime folder; the sandbox
-// cannot be set up without it.
-std::optional<SandboxProblem> RuntimeFolderProblem() {
-  std::string folder = g_get_user_runtime_dir();
+// A folder the sandbox mounts for writing must be a folder this user can write; WebKit makes it
+// when missing, and when that fails the web process cannot start.
+std::optional<SandboxProblem> WritableFolderProblem(const std::string& folder,
+                                                    const std::string& what,
+                                                    const std::string& remedy) {
   if (g_mkdir_with_parents(folder.c_str(), 0700) == 0 && IsDirectory(folder) &&
       access(folder.c_str(), W_OK | X_OK) == 0)
     return std::nullopt;
   int error = errno;
-  return SandboxProblem{"the runtime folder " + folder + " is not a folder this user can write (" +
+  return SandboxProblem{what + " " + folder + " is not a folder this user can write (" +
                             std::strerror(error ? error : ENOTDIR) + ")",
-                        "set XDG_RUNTIME_DIR to a folder of your own"};
+                        remedy};
+}
+
+// The engine keeps the sockets of its D-Bus proxies in the runtime folder.
+std::optional<SandboxProblem> RuntimeFolderProblem() {
+  return WritableFolderProblem(g_get_user_runtime_dir(), "the runtime folder",
+                               "set XDG_RUNTIME_DIR to a folder of your own");
+}
+
+// The web process shares the font cache of the user's cache folder.
+std::optional<SandboxProblem> FontCacheProblem() {
+  gchar* folder = g_build_filename(g_get_user_cache_dir(), "fontconfig", nullptr);
+  std::string path = folder;
+  g_free(folder);
+  return WritableFolderProblem(path, "the font cache folder",
+                               "set XDG_CACHE_HOME to a folder of your own");
 }
 
 // The sandbox mounts the folder of every bus socket named by path in a D-Bus address
@@ -166,6 +182,7 @@ void StartSandboxCheck() {
   check.started = true;
   check.early = HelperProblem();
   if (!check.early) check.early = RuntimeFolderProblem();
+  if (!check.early) check.early = FontCacheProblem();
   if (!check.early) check.early = BusFolderProblem("DBUS_SESSION_BUS_ADDRESS");
   if (!check.early) check.early = BusFolderProblem("AT_SPI_BUS_ADDRESS");
   if (!check.early) check.run.Start();
