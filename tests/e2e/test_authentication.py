@@ -24,11 +24,9 @@ def secret_page(headers):
 class AuthenticationTest(harness.E2ECase):
     def setUp(self):
         super().setUp()
-        self.pages = self.serve_pages({harness.START_PAGE_PATH: harness.html_page(START_TITLE),
-                                       "/secret.html": secret_page})
-        program = self.start_program(env=Home().environment())
-        self.window = harness.MainWindow(program.pid)
-        self.window.wait_for_page(START_TITLE, self.pages.url())
+        self.start_at_start_page({harness.START_PAGE_PATH: harness.html_page(START_TITLE),
+                                  "/secret.html": secret_page}, START_TITLE,
+                                 env=Home().environment())
         self.app = self.window.application
         self.window.go_to(self.pages.url("/secret.html"))
         self.dialog = downloads.wait_for_dialog(self.app, "Authentication Required")

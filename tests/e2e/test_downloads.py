@@ -62,10 +62,7 @@ class DownloadCase(harness.E2ECase):
         for name, content in (existing or {}).items():
             self.home.downloads.mkdir(parents=True, exist_ok=True)
             (self.home.downloads / name).write_bytes(content)
-        self.pages = self.serve_pages(pages())
-        self.program = self.start_program(env=self.home.environment())
-        self.window = harness.MainWindow(self.program.pid)
-        self.window.wait_for_page(START_TITLE, self.pages.url())
+        self.start_at_start_page(pages(), START_TITLE, env=self.home.environment())
         self.app = self.window.application
 
     def download_typed(self, path):

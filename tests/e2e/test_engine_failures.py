@@ -112,10 +112,7 @@ def web_processes_of(pid):
 class WebProcessKilledTest(harness.E2ECase):
     def setUp(self):
         super().setUp()
-        self.pages = self.serve_pages(PAGES)
-        self.program = self.start_program()
-        self.window = harness.MainWindow(self.program.pid)
-        self.window.wait_for_page(START_TITLE, self.pages.url())
+        self.start_at_start_page(PAGES, START_TITLE)
 
     def kill_web_process(self):
         shown = harness.wait_for(lambda: web_processes_of(self.program.pid), 10,

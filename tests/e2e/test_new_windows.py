@@ -42,10 +42,7 @@ PAGES = {
 class NewWindowCase(harness.E2ECase):
     def setUp(self):
         super().setUp()
-        self.pages = self.serve_pages(PAGES)
-        self.program = self.start_program()
-        self.window = harness.MainWindow(self.program.pid)
-        self.window.wait_for_page(START_TITLE, self.pages.url(harness.START_PAGE_PATH), 30)
+        self.start_at_start_page(PAGES, START_TITLE)
 
     def open_page(self, path, title):
         self.window.go_to(self.pages.url(path))

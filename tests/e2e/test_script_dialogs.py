@@ -32,10 +32,7 @@ PAGES = {
 class ScriptDialogCase(harness.E2ECase):
     def setUp(self):
         super().setUp()
-        self.pages = self.serve_pages(PAGES)
-        self.program = self.start_program()
-        self.window = harness.MainWindow(self.program.pid)
-        self.window.wait_for_page(START_TITLE, self.pages.url(harness.START_PAGE_PATH), 30)
+        self.start_at_start_page(PAGES, START_TITLE)
         # Found before any dialog shows: while one does, the page's own accessible objects
         # answer no queries, so nothing below walks into them.
         for caption in ("Back", "Forward", "Refresh", "Go"):

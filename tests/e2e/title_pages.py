@@ -99,11 +99,7 @@ def cached(path):
 class TitleCase(harness.E2ECase):
     def setUp(self):
         super().setUp()
-        self.pages = self.serve_pages(PAGES)
-        self.program = self.start_program()
-        self.window = harness.MainWindow(self.program.pid)
-        self.window.wait_for_page(START_TITLE, self.url(harness.START_PAGE_PATH),
-                                  timeout=START_TIMEOUT_S)
+        self.start_at_start_page(PAGES, START_TITLE, timeout=START_TIMEOUT_S)
         self.pages.wait_for_request(read(harness.START_PAGE_PATH))
 
     def url(self, path):

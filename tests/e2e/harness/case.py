@@ -7,7 +7,8 @@ import unittest
 from pathlib import Path
 
 from . import artifacts
-from .pages import START_PAGE_PORT, PageServer
+from .main_window import MainWindow
+from .pages import START_PAGE_PATH, START_PAGE_PORT, PageServer
 from .program import Program
 
 
@@ -63,6 +64,15 @@ class E2ECase(unittest.TestCase):
         self._programs.append(program)
         self.addCleanup(program.stop)
         return program.start()
+
+    def start_at_start_page(self, pages, start_title, timeout=30.0, env=None):
+        """Serves pages, starts the program (with env) and waits for its start page with that
+        title; the server, the program and its main window are self.pages, .program and
+        .window."""
+        self.pages = self.serve_pages(pages)
+        self.program = self.start_program(env=env)
+        self.window = MainWindow(self.program.pid)
+        self.window.wait_for_page(start_title, self.pages.url(START_PAGE_PATH), timeout=timeout)
 
     def serve_pages(self, pages=None, port=START_PAGE_PORT):
         """Serves pages on 127.0.0.1 (the test builds' start page port by default)."""
