@@ -1,6 +1,5 @@
 #include "toolkit/rich_edit.h"
 
-#include <gspell/gspell.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "toolkit/file_io.h"
 #include "toolkit/gtk/native.h"
 #include "toolkit/gtk/rich_edit_buffer.h"
+#include "toolkit/gtk/rich_edit_spell.h"
 #include "toolkit/gtk/rich_edit_undo.h"
 #include "toolkit/platform.h"
 
@@ -52,12 +52,11 @@ struct TRichEdit::Impl {
   GtkTextBuffer* buffer;
   gtk::FormatTags tags;
   gtk::UndoHistory history;
+  gtk::SpellChecking spell;
   richtext::CharFormat defaultFormat;
 
   bool autoUrlDetect = false;
   bool urlHint = false;
-  bool spellChecking = false;
-  gulong firstMapHandler = 0;  // spell checking waits for the view's first showing
   int ownChange = 0;           // depth of the control's own edits, which ask nobody
   int userActionDepth = 0;
   std::vector<Insertion> insertions;    // of the user action under way
@@ -135,7 +134,6 @@ struct TRichEdit::Impl {
     inStep = false;
     writtenRtf.reset();
   }
-  void ApplySpellChecking();
   bool UndoOrRedo(bool undo);
 };
 
@@ -339,7 +337,8 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
       // Held here too: while a long document is built the view shows a placeholder.
       buffer(GTK_TEXT_BUFFER(g_object_ref(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))))),
       tags(buffer),
-      history(buffer) {
+      history(buffer),
+      spell(GTK_TEXT_VIEW(view), buffer) {
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);
   gtk_widget_set_has_tooltip(view, TRUE);
@@ -679,8 +678,6 @@ String TRichEdit::Impl::TextOf(int start, int end) const {
 
 TRichEdit::TRichEdit() : TControl(NewScroller()) {
   impl_ = std::make_unique<Impl>(*this, gtk::WidgetOf(*this));
-  GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(impl_->view));
-  gspell_text_view_set_enable_language_menu(spell, TRUE);
 }
 
 TRichEdit::~TRichEdit() = default;
@@ -832,41 +829,8 @@ void TRichEdit::SetURLHint(bool on) {
   impl_->urlHint = on;
 }
 
-void TRichEdit::Impl::ApplySpellChecking() {
-  GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
-  if (spellChecking) {
-    // The checker's language defaults to the user's own.
-    GspellTextBuffer* spellBuffer = gspell_text_buffer_get_from_gtk_text_buffer(buffer);
-    if (!gspell_text_buffer_get_spell_checker(spellBuffer)) {
-      GspellChecker* checker = gspell_checker_new(nullptr);
-      gspell_text_buffer_set_spell_checker(spellBuffer, checker);
-      g_object_unref(checker);
-    }
-  }
-  gspell_text_view_set_inline_spell_checking(spell, spellChecking);
-}
-
-namespace {
-
-void OnFirstMap(GtkWidget* view, Impl* impl) {
-  g_signal_handler_disconnect(view, impl->firstMapHandler);
-  impl->firstMapHandler = 0;
-  impl->ApplySpellChecking();
-}
-
-}  // namespace
-
-// Loading the checker's dictionaries costs tens of milliseconds and several MiB; a view that
-// nobody has seen yet (a window created hidden) needs none of it, so they wait for the view's
-// first showing, before it is first drawn.
 void TRichEdit::SetSpellChecking(bool on) {
-  impl_->spellChecking = on;
-  if (gtk_widget_get_mapped(impl_->view)) {
-    impl_->ApplySpellChecking();
-  } else if (!impl_->firstMapHandler) {
-    impl_->firstMapHandler =
-        g_signal_connect(impl_->view, "map", G_CALLBACK(OnFirstMap), impl_.get());
-  }
+  impl_->spell.Set(on);
 }
 
 void TRichEdit::SetScrollBars(TScrollStyle style) {
