@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -252,7 +254,20 @@ int ReserveRoom(int fd, off_t oldSize, std::string_view bytes) {
   return 0;
 }
 
-void WriteInPlace(FileDescriptor& file, const String& path, std::string_view bytes) {
+FileIdentity IdentityFrom(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+FileIdentity IdentityOfOpen(int fd, const String& path) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) Fail("write", path, errno);
+  return IdentityFrom(info);
+}
+
+FileIdentity WriteInPlace(FileDescriptor& file, const String& path, std::string_view bytes) {
   struct stat info;
   if (::fstat(file.get(), &info) != 0) Fail("write", path, errno);
   if (int error = ReserveRoom(file.get(), info.st_size, bytes)) Fail("write", path, error);
@@ -260,8 +275,47 @@ void WriteInPlace(FileDescriptor& file, const String& path, std::string_view byt
   if (int error = WriteAll(file.get(), bytes)) Fail("write", path, error);
   if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) Fail("write", path, errno);
   if (::fsync(file.get()) != 0) Fail("write", path, errno);
+  const FileIdentity written = IdentityOfOpen(file.get(), path);
   if (int error = file.Close()) Fail("write", path, error);
+  return written;
 }
+
+// Copies the first `length` bytes of `from` to `to` at its offset; 0 or an errno (ENODATA
+// when `from` is shorter). The system copies where it can (or shares the blocks).
+int CopyPrefix(int from, int to, std::uint64_t length) {
+  loff_t at = 0;
+  while (length > 0) {
+    ssize_t copied = ::copy_file_range(from, &at, to, nullptr, length, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                       errno == EOPNOTSUPP)) {
+      break;  // copied through the process below
+    }
+    if (copied < 0) return errno;
+    if (copied == 0) return ENODATA;
+    length -= static_cast<std::uint64_t>(copied);
+  }
+  char chunk[65536];
+  while (length > 0) {
+    ssize_t got = ::pread(from, chunk, std::min<std::uint64_t>(length, sizeof chunk), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return ENODATA;
+    if (int error = WriteAll(to, std::string_view(chunk, static_cast<std::size_t>(got))))
+      return error;
+    at += got;
+    length -= static_cast<std::uint64_t>(got);
+  }
+  return 0;
+}
+
+// What a write puts in the new file: the first `kept` bytes of the open file `source` (when
+// there is one), then `bytes`.
+struct NewContent {
+  std::string_view bytes;
+  int source = -1;
+  std::uint64_t kept = 0;
+};
 
 // Makes the rename itself durable; file systems that cannot sync a directory are left be.
 void SyncDirectory(const String& directory, const String& path) {
@@ -278,7 +332,13 @@ EFileError::EFileError(std::string_view action, const String& path, int errorNum
       path_(path),
       errorNumber_(errorNumber) {}
 
-std::string ReadWholeFile(const String& path) {
+std::optional<FileIdentity> IdentityOf(const String& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return IdentityFrom(info);
+}
+
+std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* identity) {
   // Without O_NONBLOCK, opening a pipe would wait for a writer that never comes.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) Fail("open", path, errno);
@@ -298,6 +358,13 @@ std::string ReadWholeFile(const String& path) {
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
   }
+  if (identity != nullptr) {
+    struct stat after;
+    const bool unchanged = ::fstat(file.get(), &after) == 0 &&
+                           IdentityFrom(after) == IdentityFrom(info) &&
+                           static_cast<std::uint64_t>(content.size()) == IdentityFrom(info).size;
+    *identity = unchanged ? std::optional(IdentityFrom(info)) : std::nullopt;
+  }
   if (int error = file.Close()) Fail("read", path, error);
   return content;
 }
@@ -310,11 +377,12 @@ bool CreateNewFile(const String& path) {
   return true;
 }
 
-void ReplaceFileContent(const String& path, std::string_view bytes) {
-  ReplaceFileContent(path, bytes, TemporaryFiles::kUnnamedWherePossible);
-}
+namespace {
 
-void ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind) {
+// Writes `content` in place of the file, as ReplaceFileContent says. With `expected`, only
+// while the file is the one it names and a temporary file can be made: nullopt otherwise.
+std::optional<FileIdentity> Replace(const String& path, NewContent content, TemporaryFiles kind,
+                                    const FileIdentity* expected) {
   const String target = ResolveLinks(path);
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;
@@ -322,6 +390,18 @@ void ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFil
   // Opening a pipe to write would wait for a reader; a device is no place for the list.
   if (exists && !S_ISREG(info.st_mode))
     throw EFileError("create", path, EINVAL, "It is not a regular file");
+
+  FileDescriptor source;
+  if (expected != nullptr) {
+    if (!exists) return std::nullopt;
+    source = FileDescriptor(::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat opened;
+    if (!source.valid() || ::fstat(source.get(), &opened) != 0 ||
+        !(IdentityFrom(opened) == *expected) ||
+        static_cast<std::uint64_t>(opened.st_size) < content.kept)
+      return std::nullopt;
+    content.source = source.get();
+  }
 
   // Asking for write access first refuses a read-only file that a rename could replace, and
   // gives the descriptor for writing in place.
@@ -336,7 +416,10 @@ void ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFil
     // Only a folder that refuses new files has the file written in place; where there is no
     // room for another copy, writing in place would tear the file half-way.
     bool refused = temporary.error == EACCES || temporary.error == EPERM;
-    if (existing.valid() && refused) return WriteInPlace(existing, path, bytes);
+    if (existing.valid() && refused) {
+      if (content.source >= 0) return std::nullopt;  // the whole content is needed for that
+      return WriteInPlace(existing, path, content.bytes);
+    }
     Fail("create", path, temporary.error);
   }
   if (existing.valid()) existing.Close();  // it was only a question of access
@@ -354,14 +437,35 @@ void ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFil
   } else if (::fchmod(temporary.file.get(), NewFileMode()) != 0) {
     failAndRemove(errno);
   }
-  if (int error = WriteAll(temporary.file.get(), bytes)) failAndRemove(error);
+  if (content.source >= 0)
+    if (int error = CopyPrefix(content.source, temporary.file.get(), content.kept))
+      failAndRemove(error);
+  if (int error = WriteAll(temporary.file.get(), content.bytes)) failAndRemove(error);
   if (::fsync(temporary.file.get()) != 0) failAndRemove(errno);
   // An unnamed file is named only now that it is whole; it keeps its lock until renamed.
   if (temporary.name.empty())
     if (int error = LinkTemporary(temporary, directory, prefix)) failAndRemove(error);
   if (::rename(temporary.name.c_str(), target.c_str()) != 0) failAndRemove(errno);
+  const FileIdentity written = IdentityOfOpen(temporary.file.get(), path);  // renamed: its ctime
   if (int error = temporary.file.Close()) Fail("write", path, error);
   SyncDirectory(directory, path);
+  return written;
+}
+
+}  // namespace
+
+FileIdentity ReplaceFileContent(const String& path, std::string_view bytes) {
+  return ReplaceFileContent(path, bytes, TemporaryFiles::kUnnamedWherePossible);
+}
+
+FileIdentity ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind) {
+  return *Replace(path, {bytes}, kind, nullptr);
+}
+
+std::optional<FileIdentity> ReplaceFileTail(const String& path, const FileIdentity& expected,
+                                            std::uint64_t kept, std::string_view tail,
+                                            TemporaryFiles kind) {
+  return Replace(path, {tail, -1, kept}, kind, &expected);
 }
 
 }  // namespace toolkit

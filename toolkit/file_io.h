@@ -3,6 +3,8 @@
 // system's reason, as the error box shows it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,9 +27,22 @@ class EFileError : public std::runtime_error {
   int errorNumber_;
 };
 
+// Which file a name stood for and which content it had: a file replaced, written or touched
+// since has another identity (a write inside the same clock tick aside).
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file `path` names now (through symbolic links), or nullopt when there
+// is none.
+std::optional<FileIdentity> IdentityOf(const String& path);
+
 // The file's whole content. Only a regular file (or a link to one) is read: a pipe or a
-// device would block or never end.
-std::string ReadWholeFile(const String& path);
+// device would block or never end. `identity`, when given, is the file's as read (nullopt
+// when it changed while being read).
+std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* identity = nullptr);
 
 // Makes an empty file at `path` where there was none; false when the name is taken.
 bool CreateNewFile(const String& path);
@@ -43,11 +58,20 @@ bool CreateNewFile(const String& path);
 // no inode, the quota) the write fails and the file stays as it was. Where the directory
 // allows no new file but the file itself is writable, the file is overwritten in place once
 // the room for the new content is reserved, so a full disk leaves the old content whole.
-void ReplaceFileContent(const String& path, std::string_view bytes);
+// Returns the identity of the file written.
+FileIdentity ReplaceFileContent(const String& path, std::string_view bytes);
 
 // Which temporary file a write uses: the named kind is what file systems without unnamed files
 // get; tests ask for it to try that path anywhere.
 enum class TemporaryFiles { kUnnamedWherePossible, kNamed };
-void ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind);
+FileIdentity ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind);
+
+// As ReplaceFileContent, the new content being the file's first `kept` bytes followed by
+// `tail`, copied by the system without passing through the process; only while the file is
+// still the one `expected` names. Nullopt, and nothing written, when it is not (or it is
+// shorter than `kept`, or only an in-place write would do): then write it whole.
+std::optional<FileIdentity> ReplaceFileTail(
+    const String& path, const FileIdentity& expected, std::uint64_t kept, std::string_view tail,
+    TemporaryFiles kind = TemporaryFiles::kUnnamedWherePossible);
 
 }  // namespace toolkit

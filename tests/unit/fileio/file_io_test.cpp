@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -415,6 +416,55 @@ TEST_P(FileIoEachTemporaryTest, TwoWritersAtOnceNeverRemoveEachOthersFile) {
     ::waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
   }
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
+}
+
+
+// A file replaced by its first bytes and a new tail: the bytes kept come from the file itself,
+// and only while it is still the file whose identity was given.
+TEST_P(FileIoEachTemporaryTest, ATailReplacesTheEndOfTheFileItWasMeantFor) {
+  using toolkit::IdentityOf;
+  using toolkit::ReplaceFileTail;
+  const std::string path = Path("list.ini");
+  const std::string old = "{\\rtf1 first\\par second\\par last}\n" + std::string(200000, 'x');
+  const toolkit::FileIdentity written = ReplaceFileContent(path, old, GetParam());
+  EXPECT_EQ(IdentityOf(path), written);
+  std::optional<toolkit::FileIdentity> read;
+  EXPECT_EQ(ReadWholeFile(path, &read), old);
+  EXPECT_EQ(read, written);
+
+  struct Case {
+    const char* name;
+    std::uint64_t kept;
+    std::string tail;
+  } cases[] = {
+      {"a tail alone after a long prefix", old.size() - 5, ""},
+      {"all kept", old.size() - 5, "and more"},
+      {"a paragraph more", 23, "last\\par more}\n"},
+      {"nothing kept", 0, "{\\rtf1 new}"},
+  };
+  std::string expected = old;
+  toolkit::FileIdentity identity = written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto next = ReplaceFileTail(path, identity, c.kept, c.tail, GetParam());
+    ASSERT_TRUE(next.has_value());
+    expected = expected.substr(0, c.kept) + c.tail;
+    EXPECT_EQ(Get(path), expected);
+    EXPECT_EQ(IdentityOf(path), next);
+    EXPECT_NE(*next, identity);
+    identity = *next;
+  }
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
+
+  // Another writer, or a length beyond the file: nothing is written.
+  const toolkit::FileIdentity before = identity;
+  ReplaceFileContent(path, "someone else's", GetParam());
+  EXPECT_FALSE(ReplaceFileTail(path, before, 3, "tail", GetParam()).has_value());
+  EXPECT_EQ(Get(path), "someone else's");
+  EXPECT_FALSE(ReplaceFileTail(path, *IdentityOf(path), 100, "tail", GetParam()).has_value());
+  EXPECT_FALSE(ReplaceFileTail(Path("missing.ini"), before, 0, "tail", GetParam()).has_value());
+  EXPECT_FALSE(fs::exists(Path("missing.ini")));
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
 }
 
