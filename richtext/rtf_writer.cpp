@@ -35,7 +35,8 @@ char HexDigit(int value) {
 
 class RtfWriter {
  public:
-  explicit RtfWriter(const Document& document) : document_(document) {}
+  explicit RtfWriter(const Document& document, RtfEnding* ending = nullptr)
+      : document_(document), ending_(ending) {}
 
   std::string Write() {
     CollectTables();
@@ -68,6 +69,7 @@ class RtfWriter {
         WriteParagraphWords();
         WriteKept(paragraph_->Format().listText);
       }
+      if (i + 1 == document_.paragraphs.size()) NoteEnding(0);
       for (const Run& run : document_.paragraphs[i].runs) {
         if (run.text.empty()) continue;
         if (FieldOf(run) != openField_) {
@@ -83,8 +85,59 @@ class RtfWriter {
     return std::move(out_);
   }
 
- private:
   using FontKey = std::pair<std::string, int>;  // name and character set
+
+  // Paragraphs appended to what `ending` wrote: nullopt where they need more than its tables.
+  std::optional<std::string> WriteTail(const RtfEnding& ending) {
+    if (!ending.resumable) return std::nullopt;
+    for (const auto& font : ending.fonts) {
+      fontIndex_.emplace(font, static_cast<int>(fonts_.size()));
+      fonts_.push_back(font);
+    }
+    for (const Color& color : ending.colors)
+      colorIndex_.emplace(Pack(color), colorIndex_.size() + 1);
+    for (const Paragraph& paragraph : document_.paragraphs) {
+      if (paragraph.format && !paragraph.format->IsPlain()) return std::nullopt;
+      for (const Run& run : paragraph.runs) {
+        if (run.text.empty()) continue;
+        if (run.field != 0 || !fontIndex_.contains(FontKey{run.format.fontName, run.format.charset}))
+          return std::nullopt;
+        if (run.format.color && !colorIndex_.contains(Pack(*run.format.color))) return std::nullopt;
+      }
+    }
+    colors_ = ending.colors;
+    current_ = ending.format;
+    pendingDelimiter_ = ending.wordOpen;
+    for (std::size_t i = 0; i < document_.paragraphs.size(); ++i) {
+      if (i > 0) {
+        Word(Keyword::kPar);
+        out_ += '\n';
+        pendingDelimiter_ = false;
+      }
+      paragraph_ = &document_.paragraphs[i];
+      if (i + 1 == document_.paragraphs.size()) NoteEnding(ending.lastParagraphAt);
+      for (const Run& run : paragraph_->runs) {
+        if (run.text.empty()) continue;
+        WriteFormatChange(run.format);
+        WriteText(run.text, run.format.charset);
+      }
+    }
+    out_ += "}\n";
+    return std::move(out_);
+  }
+
+ private:
+  // The last paragraph begins here, `base` bytes before out_.
+  void NoteEnding(std::size_t base) {
+    if (ending_ == nullptr) return;
+    ending_->lastParagraphAt = base + out_.size();
+    ending_->lastParagraph = *paragraph_;
+    ending_->resumable = !hasParagraphFormats_ && openField_ == 0;
+    ending_->fonts = fonts_;
+    ending_->colors = colors_;
+    ending_->format = current_;
+    ending_->wordOpen = pendingDelimiter_;
+  }
 
   std::uint32_t FieldOf(const Run& run) const {
     return run.field <= document_.fields.size() ? run.field : 0;
@@ -410,6 +463,7 @@ class RtfWriter {
   }
 
   const Document& document_;
+  RtfEnding* ending_;
   std::vector<FontKey> fonts_;
   std::map<FontKey, int> fontIndex_;
   std::vector<Color> colors_;
@@ -433,6 +487,18 @@ class RtfWriter {
 
 std::string WriteRtf(const Document& document) {
   return RtfWriter(document).Write();
+}
+
+std::string WriteRtf(const Document& document, RtfEnding& ending) {
+  return RtfWriter(document, &ending).Write();
+}
+
+std::optional<std::string> WriteRtfTail(const RtfEnding& ending,
+                                        const std::vector<Paragraph>& tail, RtfEnding& next) {
+  Document document;
+  document.paragraphs = tail;
+  if (document.paragraphs.empty()) document.paragraphs.emplace_back();
+  return RtfWriter(document, &next).WriteTail(ending);
 }
 
 }  // namespace richtext

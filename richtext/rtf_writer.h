@@ -1,7 +1,10 @@
 // Writing a document as RTF.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "richtext/document.h"
 
@@ -12,5 +15,30 @@ namespace richtext {
 // as \'hh of the run's font code page where it holds them, else as \uN\'3f. The same document
 // always gives the same bytes, and reading them gives the document back (normalised).
 std::string WriteRtf(const Document& document);
+
+// Where the last paragraph of a written document begins and what the writer knew there: the
+// same document with text appended at its end is then written by writing from there on only.
+struct RtfEnding {
+  std::size_t lastParagraphAt = 0;  // byte offset in the RTF written
+  Paragraph lastParagraph;
+  // False where what follows cannot be written alone (paragraph formats, a field open there).
+  bool resumable = false;
+  std::vector<std::pair<std::string, int>> fonts;  // the font table: name, character set
+  std::vector<Color> colors;
+  std::optional<CharFormat> format;  // in force at lastParagraphAt
+  bool wordOpen = false;             // a control word there still needs its delimiter
+};
+
+// As WriteRtf, telling where its last paragraph begins.
+std::string WriteRtf(const Document& document, RtfEnding& ending);
+
+// The RTF from `ending.lastParagraphAt` on of the document whose paragraphs before the last
+// one of `ending` are unchanged and whose paragraphs from there on are `tail` (the first
+// beginning with the runs of ending.lastParagraph): the bytes WriteRtf would write there.
+// Nullopt where the tail needs what the tables do not hold (another font or colour, a field, a
+// paragraph format): then write the whole document. `next` tells where the tail's last
+// paragraph begins.
+std::optional<std::string> WriteRtfTail(const RtfEnding& ending,
+                                        const std::vector<Paragraph>& tail, RtfEnding& next);
 
 }  // namespace richtext
