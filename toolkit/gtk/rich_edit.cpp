@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +45,30 @@ struct Press {
   int linkStart = -1;
 };
 
+// A file that holds exactly the writer's bytes for the document as it then was, and where
+// those bytes' last paragraph begins.
+struct WrittenFile {
+  FileIdentity file;
+  richtext::RtfEnding ending;
+};
+
+// A file read and turned into a document away from the UI thread.
+struct Parsed {
+  richtext::Document document;
+  std::optional<WrittenFile> written;  // when the file is what writing the document gives
+};
+
+Parsed Parse(const std::string& bytes, const std::string& codeset,
+             const std::optional<FileIdentity>& identity) {
+  Parsed parsed{richtext::ReadDocument(bytes, codeset).document, std::nullopt};
+  if (identity) {
+    richtext::RtfEnding ending;
+    if (richtext::WriteRtf(parsed.document, ending) == bytes)
+      parsed.written = WrittenFile{*identity, std::move(ending)};
+  }
+  return parsed;
+}
+
 }  // namespace
 
 struct TRichEdit::Impl {
@@ -68,12 +94,19 @@ struct TRichEdit::Impl {
   std::optional<bool> typingProtected;
   int typingOffset = -1;
 
-  // The buffer is unchanged since it was last loaded from or written as these bytes.
-  bool inStep = false;
-  // A fingerprint of those bytes rather than a copy: a long list's file is megabytes.
-  std::pair<std::size_t, std::size_t> loadedBytes{0, 0};  // size and hash
+  // The file last loaded or written, while it holds the document but for the text appended
+  // since (each piece in its format, paragraphs ended by '\n'); any other change forgets it.
+  // A write then writes only what follows the file's last paragraph, and loading the file
+  // again reads nothing.
+  std::optional<WrittenFile> inStep;
+  std::vector<richtext::Run> appended;
   std::string loadedFolder;  // of the file last loaded, absolute; links may be relative to it
-  std::optional<std::string> writtenRtf;
+
+  // A file being read into a document on another thread: whatever needs the document waits
+  // for it (Join); when it is ready first, the UI thread takes it on idle.
+  std::future<Parsed> parsing;
+  std::mutex parsedMutex;
+  guint parsedSource = 0;  // under parsedMutex
 
   Press press;
 
@@ -120,10 +153,18 @@ struct TRichEdit::Impl {
   bool BuildSome(std::size_t paragraphs);
   // Puts the rest of a pending document into the buffer.
   void BuildAll() {
+    Join();
     if (pending) BuildSome(pending->paragraphs.size());
   }
+  void ParseLater(std::string bytes, std::optional<FileIdentity> identity);
+  // Takes the document being read, once it is; rethrows what reading it threw.
+  void Join();
+  bool Loading() const { return parsing.valid() || pending.has_value(); }
+  std::optional<std::vector<richtext::Paragraph>> TailParagraphs() const;
+  bool WriteTail(const String& path);
+  void WriteWhole(const String& path);
   void AppendToPending(std::string_view paragraphs);
-  void InsertOwnText(const std::string& text);
+  Insertion InsertOwnText(const std::string& text);
   std::optional<LinkSpan> LinkAt(const GtkTextIter& iter) const;
   std::optional<LinkSpan> LinkAtWindowPoint(double x, double y) const;
   std::pair<int, int> TagRangeAt(const GtkTextIter& iter, GtkTextTag* tag) const;
@@ -131,8 +172,8 @@ struct TRichEdit::Impl {
   void ApplyField(const Insertion& insertion, GtkTextIter& start, GtkTextIter& end);
   String TextOf(int start, int end) const;
   void Invalidate() {
-    inStep = false;
-    writtenRtf.reset();
+    inStep.reset();
+    appended.clear();
   }
   bool UndoOrRedo(bool undo);
 };
@@ -367,6 +408,8 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
 }
 
 TRichEdit::Impl::~Impl() {
+  if (parsing.valid()) parsing.wait();
+  if (parsedSource) g_source_remove(parsedSource);
   if (idleSource) g_source_remove(idleSource);
   if (buildSource) g_source_remove(buildSource);
   g_signal_handlers_disconnect_by_data(buffer, this);
@@ -523,6 +566,98 @@ void TRichEdit::Impl::BuildLater(richtext::Document document) {
   buildSource = g_idle_add_full(G_PRIORITY_LOW, BuildOnIdle, this, nullptr);
 }
 
+namespace {
+
+gboolean TakeParsedOnIdle(gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  {
+    std::lock_guard lock(impl->parsedMutex);
+    impl->parsedSource = 0;
+  }
+  Guarded([impl] { impl->Join(); });
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+// The document that was here is gone from now on, as far as anyone can tell: everything that
+// could show it waits for the new one.
+void TRichEdit::Impl::ParseLater(std::string bytes, std::optional<FileIdentity> identity) {
+  Invalidate();
+  typingProtected.reset();
+  parsing = std::async(
+      std::launch::async,
+      [this, bytes = std::move(bytes), identity, codeset = LocaleCodeset()]() mutable {
+        Parsed parsed = Parse(bytes, codeset, identity);
+        std::string().swap(bytes);  // a long list's file is megabytes
+        std::lock_guard lock(parsedMutex);
+        parsedSource = g_idle_add_full(G_PRIORITY_LOW, TakeParsedOnIdle, this, nullptr);
+        return parsed;
+      });
+}
+
+void TRichEdit::Impl::Join() {
+  if (!parsing.valid()) return;
+  Parsed parsed = parsing.get();
+  {
+    std::lock_guard lock(parsedMutex);
+    if (parsedSource) g_source_remove(std::exchange(parsedSource, 0));
+  }
+  // What was set for typing at the start while the document was on its way stays set.
+  const std::optional<bool> typing = typingProtected;
+  BuildLater(std::move(parsed.document));
+  typingProtected = typing;
+  typingOffset = 0;
+  inStep = std::move(parsed.written);
+}
+
+// The paragraphs from the file's last one on as they are now: that paragraph with the text
+// appended since. Nullopt where the buffer may give them otherwise (paragraph formats).
+std::optional<std::vector<richtext::Paragraph>> TRichEdit::Impl::TailParagraphs() const {
+  if (!pending && (tags.HasParagraphTags() || tags.emptyLastParagraph)) return std::nullopt;
+  std::vector<richtext::Paragraph> tail{inStep->ending.lastParagraph};
+  auto add = [&](std::string_view text, const richtext::CharFormat& format) {
+    if (!text.empty()) tail.back().runs.push_back(richtext::Run{std::string(text), format});
+  };
+  for (const richtext::Run& run : appended) {
+    std::string_view text = run.text;
+    for (std::size_t lineEnd; (lineEnd = text.find('\n')) != std::string_view::npos;) {
+      add(text.substr(0, lineEnd), run.format);
+      tail.emplace_back();
+      text.remove_prefix(lineEnd + 1);
+    }
+    add(text, run.format);
+  }
+  return tail;
+}
+
+// Writes only what follows the file's last paragraph, when the file is still the one in step
+// and the writer can; false when the whole document must be written.
+bool TRichEdit::Impl::WriteTail(const String& path) {
+  if (!inStep) return false;
+  const auto tail = TailParagraphs();
+  if (!tail) return false;
+  richtext::RtfEnding next;
+  const auto rtf = richtext::WriteRtfTail(inStep->ending, *tail, next);
+  if (!rtf) return false;
+  const auto written = ReplaceFileTail(path, inStep->file, inStep->ending.lastParagraphAt, *rtf);
+  if (!written) return false;
+  inStep = WrittenFile{*written, std::move(next)};
+  appended.clear();
+  return true;
+}
+
+void TRichEdit::Impl::WriteWhole(const String& path) {
+  richtext::RtfEnding ending;
+  // A document not yet in the view is written as it is, not from a copy of it.
+  const std::string rtf = pending ? richtext::WriteRtf(*pending, ending)
+                                  : richtext::WriteRtf(gtk::ReadBuffer(buffer, tags, defaultFormat),
+                                                       ending);
+  const FileIdentity written = ReplaceFileContent(path, rtf);
+  inStep = WrittenFile{written, std::move(ending)};
+  appended.clear();
+}
+
 // Puts up to `paragraphs` more of the pending document into the buffer; true once it is all
 // there, the caret at its start.
 bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
@@ -547,7 +682,8 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
 
 // Appends text whose paragraphs '\n' ends to the pending document, in the format of its last
 // character; its last paragraph is not in the buffer yet, so nothing shown changes.
-void TRichEdit::Impl::AppendToPending(std::string_view text) {
+void TRichEdit::Impl::AppendToPending(std::string_view added) {
+  std::string_view text = added;
   richtext::Document& document = *pending;
   richtext::CharFormat format = defaultFormat;
   for (auto p = document.paragraphs.rbegin(); p != document.paragraphs.rend(); ++p)
@@ -570,11 +706,10 @@ void TRichEdit::Impl::AppendToPending(std::string_view text) {
     text.remove_prefix(lineEnd + 1);
   }
   addText(document.paragraphs.back(), text);
-  writtenRtf.reset();
-  inStep = false;
+  appended.push_back(richtext::Run{std::string(added), format});
 }
 
-void TRichEdit::Impl::InsertOwnText(const std::string& text) {
+Insertion TRichEdit::Impl::InsertOwnText(const std::string& text) {
   OwnChange own(*this);
   GtkTextIter end;
   gtk_text_buffer_get_end_iter(buffer, &end);
@@ -590,6 +725,7 @@ void TRichEdit::Impl::InsertOwnText(const std::string& text) {
     gtk::DetectLinks(buffer, tags, gtk_text_iter_get_line(&first),
                      gtk_text_buffer_get_line_count(buffer) - 1);
   }
+  return insertion;
 }
 
 // The characters around `iter` that `tag` covers without a break.
@@ -687,41 +823,31 @@ void* TRichEdit::TextWidget() const {
   return impl_->view;
 }
 
-namespace {
-
-std::pair<std::size_t, std::size_t> Fingerprint(std::string_view bytes) {
-  return {bytes.size(), std::hash<std::string_view>{}(bytes)};
-}
-
-}  // namespace
-
+// Reads the file here, so that a file that cannot be read says so at once; turns it into a
+// document on another thread, unless the view is on the screen.
 void TRichEdit::LoadFromFile(const String& path) {
-  std::string bytes = ReadWholeFile(path);
+  impl_->Join();
   std::error_code ignored;  // a folder that cannot be named leaves relative links as they are
-  impl_->loadedFolder = std::filesystem::absolute(path, ignored).parent_path().string();
-  if (impl_->inStep && Fingerprint(bytes) == impl_->loadedBytes) {
+  const std::string folder = std::filesystem::absolute(path, ignored).parent_path().string();
+  if (impl_->inStep && impl_->appended.empty() && IdentityOf(path) == impl_->inStep->file) {
+    impl_->loadedFolder = folder;
     SetSelStart(0);  // the document is already this file's
     return;
   }
-  impl_->BuildLater(richtext::ReadDocument(bytes, LocaleCodeset()).document);
-  impl_->loadedBytes = Fingerprint(bytes);
-  impl_->writtenRtf.reset();
-  impl_->inStep = true;
+  std::optional<FileIdentity> identity;
+  std::string bytes = ReadWholeFile(path, &identity);
+  impl_->loadedFolder = folder;
+  impl_->ParseLater(std::move(bytes), identity);
+  if (gtk_widget_get_mapped(impl_->view)) impl_->Join();
 }
 
 void TRichEdit::SaveToFile(const String& path) {
-  if (!impl_->writtenRtf && impl_->pending) {
-    impl_->writtenRtf = richtext::WriteRtf(*impl_->pending);  // the list itself, not a copy
-  } else if (!impl_->writtenRtf) {
-    impl_->writtenRtf =
-        richtext::WriteRtf(gtk::ReadBuffer(impl_->buffer, impl_->tags, impl_->defaultFormat));
-  }
-  ReplaceFileContent(path, *impl_->writtenRtf);
-  impl_->loadedBytes = Fingerprint(*impl_->writtenRtf);
-  impl_->inStep = true;
+  impl_->Join();
+  if (!impl_->WriteTail(path)) impl_->WriteWhole(path);
 }
 
 void TRichEdit::Append(const String& unchecked) {
+  impl_->Join();
   const String text = gtk::ShowableText(unchecked);
   std::string paragraphs;
   paragraphs.reserve(text.size() + 1);
@@ -742,11 +868,23 @@ void TRichEdit::Append(const String& unchecked) {
   lineStart = end;
   gtk_text_iter_set_line_offset(&lineStart, 0);
   bool lastLineEmpty = gtk_text_iter_equal(&lineStart, &end);
-  impl_->InsertOwnText(lastLineEmpty ? paragraphs + '\n' : '\n' + paragraphs);
+  paragraphs = lastLineEmpty ? paragraphs + '\n' : '\n' + paragraphs;
+  // The file stays in step: what it lacks is this text, at the end.
+  auto inStep = std::move(impl_->inStep);
+  auto appended = std::move(impl_->appended);
+  const Insertion insertion = impl_->InsertOwnText(paragraphs);
+  if (!inStep) return;
+  richtext::CharFormat format = insertion.formatIndex >= 0
+                                    ? impl_->tags.FormatAt(insertion.formatIndex)
+                                    : impl_->defaultFormat;
+  format.protect = insertion.isProtected;
+  appended.push_back(richtext::Run{std::move(paragraphs), format});
+  impl_->inStep = std::move(inStep);
+  impl_->appended = std::move(appended);
 }
 
 void TRichEdit::SetSelectionProtected(bool isProtected) {
-  if (impl_->pending) {  // nothing is selected in a document not yet shown
+  if (impl_->Loading()) {  // nothing is selected in a document not yet shown
     impl_->typingProtected = isProtected;
     impl_->typingOffset = 0;
     return;
@@ -769,7 +907,7 @@ void TRichEdit::SetSelStart(int position) {
 }
 
 void TRichEdit::SetSelection(int start, int length) {
-  if (impl_->pending && start <= 0 && length <= 0) return;  // where the caret goes anyway
+  if (impl_->Loading() && start <= 0 && length <= 0) return;  // where the caret goes anyway
   impl_->BuildAll();
   int count = gtk_text_buffer_get_char_count(impl_->buffer);
   int from = std::clamp(start, 0, count);
@@ -803,6 +941,7 @@ bool TRichEdit::Redo() {
 }
 
 bool TRichEdit::CanUndo() const {
+  impl_->Join();
   return impl_->history.CanUndo();
 }
 
@@ -863,6 +1002,7 @@ String TRichEdit::Text() const {
 }
 
 void TRichEdit::SetText(const String& text) {
+  impl_->Join();
   impl_->SetDocument(richtext::Document::FromPlainText(text, impl_->defaultFormat));
   impl_->Invalidate();
 }
