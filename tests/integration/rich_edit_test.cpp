@@ -25,6 +25,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
 #include "toolkit/file_io.h"
+#include "toolkit/gtk/rich_edit_buffer.h"
 
 namespace fs = std::filesystem;
 using tamlo::test::PumpUntil;
@@ -602,9 +603,12 @@ TEST_F(RichEditTest, ClickingANamedLinkReportsItsTargetAndTheHintShowsIt) {
   EXPECT_TRUE(HintShownAt(kInPageA));
 }
 
+// The checker looks at the lines on the screen (and one either side); their addresses are
+// marked before they are drawn.
 TEST_F(RichEditTest, TheSpellCheckerLeavesLinksAlone) {
   Put(File("list.ini"), kNamedLinkRtf);
   edit_->LoadFromFile(File("list.ini"));
+  ShowWindow();
   GtkTextTag* noCheck = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(Buffer()),
                                                   "gtksourceview:context-classes:no-spell-check");
   ASSERT_NE(noCheck, nullptr);
@@ -791,6 +795,129 @@ TEST_F(RichEditTest, ARelativeLinkTargetIsTheFileBesideTheList) {
                               "\"}{\\fldrslt shown}}}");
     edit_->LoadFromFile(File("list.ini"));
     EXPECT_EQ(edit_->LinkAt(1), c.url);
+  }
+}
+
+// A write after appends writes only the end of the file: the file is byte for byte what
+// writing the whole list gives, whether the list was in the view yet or not, and after any
+// other change the whole list is written.
+TEST_F(RichEditTest, AWriteAfterAppendsGivesTheFileAWholeWriteGives) {
+  std::string list = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
+  for (int i = 0; i < 300; ++i)
+    list += "entry " + std::to_string(i) + " {\\b bold} {\\cf1 red}\\par http://e.example/" +
+            std::to_string(i) + "\\par ";
+  list += "}";
+  const std::string entry = "18/12/2026: P\xC3\xA1gina {x}\r\nhttp://127.0.0.1:47831/start.html";
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // what happens between loading and appending
+  } cases[] = {
+      {"not in the view yet", [] {}},
+      {"in the view", [this] { View(); }},
+      {"after typing",
+       [this] {
+         edit_->SetSelStart(3);
+         Type("typed ");
+       }},
+      {"after undoing",
+       [this] {
+         edit_->Append("undone");
+         edit_->Undo();
+       }},
+      {"after text made protected",
+       [this] {
+         edit_->SetSelection(0, 5);
+         edit_->SetSelectionProtected(true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(File("list.ini"), list);
+    edit_->LoadFromFile(File("list.ini"));
+    edit_->SaveToFile(File("list.ini"));  // from here on, the file is the writer's own
+    c.before();
+    for (int add = 0; add < 3; ++add) {
+      edit_->Append(entry + std::to_string(add));
+      edit_->SaveToFile(File("list.ini"));
+      edit_->LoadFromFile(File("list.ini"));
+      TRichEdit whole;
+      whole.SetText("something else first");
+      whole.LoadFromFile(File("list.ini"));
+      whole.SaveToFile(File("whole.ini"));  // another file: written whole
+      EXPECT_EQ(Get(File("list.ini")), Get(File("whole.ini")));
+      EXPECT_EQ(whole.Text(), edit_->Text());
+    }
+  }
+}
+
+// Loading the file just written reads nothing and leaves the list as it is (its undo steps
+// too); a file another program changed since is read again.
+TEST_F(RichEditTest, TheFileJustWrittenIsNotReadAgainButAChangedOneIs) {
+  edit_->SetText("first");
+  edit_->Append("second");
+  edit_->SaveToFile(File("list.ini"));
+  edit_->LoadFromFile(File("list.ini"));
+  EXPECT_TRUE(edit_->CanUndo());
+  EXPECT_EQ(edit_->Text(), "first\r\nsecond");
+
+  Put(File("list.ini"), "{\\rtf1\\ansi changed\\par elsewhere}");
+  edit_->LoadFromFile(File("list.ini"));
+  EXPECT_FALSE(edit_->CanUndo());
+  EXPECT_EQ(edit_->Text(), "changed\r\nelsewhere");
+
+  // Another program's file of the same size, put in place by a rename.
+  edit_->SaveToFile(File("list.ini"));
+  Put(File("other.ini"), "{\\rtf1\\ansi changed\\par ELSEWHERE}");
+  const std::string written = Get(File("list.ini"));
+  Put(File("other.ini"), written.substr(0, written.rfind("elsewhere")) + "ELSEWHERE}\n");
+  fs::rename(File("other.ini"), File("list.ini"));
+  edit_->LoadFromFile(File("list.ini"));
+  EXPECT_EQ(edit_->Text(), "changed\r\nELSEWHERE");
+  edit_->Append("added");
+  edit_->SaveToFile(File("list.ini"));
+  EXPECT_EQ(richtext::ReadRtf(Get(File("list.ini"))).PlainText(), "changed\nELSEWHERE\nadded");
+}
+
+// A list read on another thread is the file's from the first moment anyone looks at it: every
+// operation right after loading sees it, and a file that cannot be read says so at once.
+TEST_F(RichEditTest, AListReadInTheBackgroundIsThereForWhateverComesFirst) {
+  std::string list = "{\\rtf1\\ansi ", text;
+  for (int i = 0; i < 5000; ++i) {
+    list += "line " + std::to_string(i) + " http://e.example/\\par ";
+    text += "line " + std::to_string(i) + " http://e.example/\r\n";
+  }
+  list += "}";
+  Put(File("list.ini"), list);
+  struct Case {
+    const char* name;
+    std::function<void(TRichEdit&)> check;
+  } cases[] = {
+      {"its text", [&](TRichEdit& edit) { EXPECT_EQ(edit.Text(), text); }},
+      {"its links", [](TRichEdit& edit) { EXPECT_EQ(edit.LinkAt(7), "http://e.example/"); }},
+      {"its end", [&](TRichEdit& edit) {
+         edit.SetSelStart(1 << 30);
+         EXPECT_EQ(edit.SelStart(), toolkit::gtk::CountCharacters(text) - 5000);
+       }},
+      {"an Append", [&](TRichEdit& edit) {
+         edit.Append("added");
+         EXPECT_EQ(edit.Text(), text + "added\r\n");
+       }},
+      {"a write", [&](TRichEdit& edit) {
+         edit.SaveToFile(File("out.ini"));
+         EXPECT_EQ(richtext::ReadRtf(Get(File("out.ini"))).paragraphs.size(), 5001u);
+       }},
+      {"no undo", [](TRichEdit& edit) { EXPECT_FALSE(edit.CanUndo()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_->SetText("before");
+    edit_->Append("undoable");
+    edit_->LoadFromFile(File("list.ini"));
+    c.check(*edit_);
+  }
+  fs::permissions(File("list.ini"), fs::perms::none);
+  if (::access(File("list.ini").c_str(), R_OK) != 0) {  // not as root
+    EXPECT_THROW(edit_->LoadFromFile(File("list.ini")), toolkit::EFileError);
   }
 }
 

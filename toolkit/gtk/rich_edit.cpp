@@ -165,8 +165,15 @@ struct TRichEdit::Impl {
   void WriteWhole(const String& path);
   void AppendToPending(std::string_view paragraphs);
   Insertion InsertOwnText(const std::string& text);
-  std::optional<LinkSpan> LinkAt(const GtkTextIter& iter) const;
-  std::optional<LinkSpan> LinkAtWindowPoint(double x, double y) const;
+  std::optional<LinkSpan> LinkAt(int offset);
+  std::optional<LinkSpan> LinkAtWindowPoint(double x, double y);
+  // Marks the addresses of lines [first, last] where that was not done yet.
+  void FindLinks(int firstLine, int lastLine) {
+    if (!autoUrlDetect) return;
+    OwnChange own(*this);
+    gtk::DetectMissingLinks(buffer, tags, firstLine, lastLine);
+  }
+  void FindShownLinks();
   std::pair<int, int> TagRangeAt(const GtkTextIter& iter, GtkTextTag* tag) const;
   String ResolvedTarget(const String& target) const;
   void ApplyField(const Insertion& insertion, GtkTextIter& start, GtkTextIter& end);
@@ -354,7 +361,7 @@ gboolean OnQueryTooltip(GtkWidget* widget, gint x, gint y, gboolean keyboard, Gt
   gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_WIDGET, x, y, &bx, &by);
   GtkTextIter iter;
   if (!gtk_text_view_get_iter_at_location(view, &iter, bx, by)) return FALSE;
-  auto link = impl->LinkAt(iter);
+  auto link = impl->LinkAt(impl->Offset(iter));
   if (!link) return FALSE;
   gtk_tooltip_set_text(tooltip, link->url.c_str());
   return TRUE;
@@ -404,6 +411,12 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   g_signal_connect(view, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
   // Before its spell checking starts and before it is first drawn.
   g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget*, Impl* impl) { impl->BuildAll(); }),
+                   this);
+  g_signal_connect(view, "draw",
+                   G_CALLBACK(+[](GtkWidget*, cairo_t*, Impl* impl) -> gboolean {
+                     impl->FindShownLinks();
+                     return FALSE;
+                   }),
                    this);
 }
 
@@ -531,7 +544,7 @@ void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   history.Clear();  // its steps belong to the text replaced
   dirtyFirst = dirtyLast = -1;
   typingProtected.reset();
-  gtk::FillBuffer(buffer, tags, document, autoUrlDetect);
+  gtk::FillBuffer(buffer, tags, document, /*detectLinks=*/false);  // found where shown
   GtkTextIter start;
   gtk_text_buffer_get_start_iter(buffer, &start);
   gtk_text_buffer_place_cursor(buffer, &start);
@@ -665,7 +678,7 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
   OwnChange own(*this);
   ++filling;
   const std::size_t last = std::min(pending->paragraphs.size(), built + paragraphs);
-  gtk::AppendParagraphs(buffer, tags, *pending, built, last, autoUrlDetect);
+  gtk::AppendParagraphs(buffer, tags, *pending, built, last, /*detectLinks=*/false);
   built = last;
   --filling;
   if (built < pending->paragraphs.size()) return false;
@@ -765,7 +778,11 @@ String TRichEdit::Impl::ResolvedTarget(const String& target) const {
 }
 
 // A field that is a link gives its target; a detected address gives its own text.
-std::optional<LinkSpan> TRichEdit::Impl::LinkAt(const GtkTextIter& iter) const {
+std::optional<LinkSpan> TRichEdit::Impl::LinkAt(int offset) {
+  GtkTextIter iter = IterAt(offset);
+  const int line = gtk_text_iter_get_line(&iter);
+  FindLinks(line, line);
+  iter = IterAt(offset);  // marking links moved the buffer's segments
   if (const int field = tags.FieldIndexAt(iter); field >= 0 && tags.LinkOfField(field)) {
     auto [start, end] = TagRangeAt(iter, tags.FieldTagAt(field));
     return LinkSpan{start, end, ResolvedTarget(tags.LinkOfField(field)->Target())};
@@ -795,13 +812,26 @@ bool TRichEdit::Impl::UndoOrRedo(bool undo) {
   return true;
 }
 
-std::optional<LinkSpan> TRichEdit::Impl::LinkAtWindowPoint(double x, double y) const {
+std::optional<LinkSpan> TRichEdit::Impl::LinkAtWindowPoint(double x, double y) {
   int bx, by;
   gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT,
                                         static_cast<int>(x), static_cast<int>(y), &bx, &by);
   GtkTextIter iter;
   if (!gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &iter, bx, by)) return std::nullopt;
-  return LinkAt(iter);
+  return LinkAt(Offset(iter));
+}
+
+// The lines on the screen show their links before they are drawn, and before the spell
+// checker (which leaves links alone) looks at them.
+void TRichEdit::Impl::FindShownLinks() {
+  if (!autoUrlDetect || gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) != buffer) return;
+  GdkRectangle shown;
+  gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(view), &shown);
+  GtkTextIter top, bottom;
+  gtk_text_view_get_line_at_y(GTK_TEXT_VIEW(view), &top, shown.y, nullptr);
+  gtk_text_view_get_line_at_y(GTK_TEXT_VIEW(view), &bottom, shown.y + shown.height, nullptr);
+  // The spell checker looks at a line more either side.
+  FindLinks(gtk_text_iter_get_line(&top) - 1, gtk_text_iter_get_line(&bottom) + 1);
 }
 
 String TRichEdit::Impl::TextOf(int start, int end) const {
@@ -950,14 +980,8 @@ void TRichEdit::SetAutoURLDetect(bool on) {
   impl_->BuildAll();
   impl_->autoUrlDetect = on;
   Impl::OwnChange own(*impl_);
-  if (on) {
-    gtk::DetectLinks(impl_->buffer, impl_->tags, 0,
-                     gtk_text_buffer_get_line_count(impl_->buffer) - 1);
-    return;
-  }
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(impl_->buffer, &start, &end);
-  gtk_text_buffer_remove_tag(impl_->buffer, impl_->tags.Link(), &start, &end);
+  gtk::ForgetLinks(impl_->buffer, impl_->tags);  // found again where looked at
+  gtk_widget_queue_draw(impl_->view);
 }
 
 bool TRichEdit::AutoURLDetect() const {
@@ -983,7 +1007,7 @@ void TRichEdit::SetScrollBars(TScrollStyle style) {
 String TRichEdit::LinkAt(int position) const {
   impl_->BuildAll();
   if (position < 0 || position >= gtk_text_buffer_get_char_count(impl_->buffer)) return {};
-  auto link = impl_->LinkAt(impl_->IterAt(position));
+  auto link = impl_->LinkAt(position);
   return link ? link->url : String();
 }
 

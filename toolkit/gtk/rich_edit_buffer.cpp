@@ -133,6 +133,7 @@ FormatTags::FormatTags(GtkTextBuffer* buffer) : table_(gtk_text_buffer_get_tag_t
   noSpellCheck_ =
       gtk_text_buffer_create_tag(buffer, "gtksourceview:context-classes:no-spell-check", nullptr);
   directionMark_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);
+  linksFound_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);
 }
 
 GtkTextTag* FormatTags::AddField(const richtext::Field& field) {
@@ -561,6 +562,34 @@ void DetectLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, i
     }
   }
   KeepFieldLinksUnchecked(buffer, tags, start, end);
+  gtk_text_iter_forward_line(&end);  // the break too, so that the lines found join up
+  gtk_text_buffer_apply_tag(buffer, tags.LinksFound(), &start, &end);
+}
+
+void DetectMissingLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine,
+                        int lastLine) {
+  lastLine = std::min(lastLine, gtk_text_buffer_get_line_count(buffer) - 1);
+  int missingFrom = -1;
+  for (int line = std::max(firstLine, 0); line <= lastLine + 1; ++line) {
+    bool missing = false;
+    if (line <= lastLine) {
+      GtkTextIter start;
+      gtk_text_buffer_get_iter_at_line(buffer, &start, line);
+      missing = !gtk_text_iter_is_end(&start) && !gtk_text_iter_has_tag(&start, tags.LinksFound());
+    }
+    if (missing && missingFrom < 0) missingFrom = line;
+    if (!missing && missingFrom >= 0) {
+      DetectLinks(buffer, tags, missingFrom, line - 1);
+      missingFrom = -1;
+    }
+  }
+}
+
+void ForgetLinks(GtkTextBuffer* buffer, const FormatTags& tags) {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gtk_text_buffer_remove_tag(buffer, tags.Link(), &start, &end);
+  gtk_text_buffer_remove_tag(buffer, tags.LinksFound(), &start, &end);
 }
 
 }  // namespace toolkit::gtk

@@ -39,6 +39,9 @@ class FormatTags {
   GtkTextTag* FieldLink() const { return fieldLink_; }
   // Text the spell checker leaves alone (the name gspell looks for): every link.
   GtkTextTag* NoSpellCheck() const { return noSpellCheck_; }
+  // Lines whose detected addresses are marked: a long list's addresses are found only where
+  // someone looks (a tag on every address of a list of 100,000 entries costs tens of MiB).
+  GtkTextTag* LinksFound() const { return linksFound_; }
   // A left-to-right or right-to-left mark put before a paragraph whose text would show it the
   // other way than the file says (a text view takes the direction from the first letter);
   // it is not part of the document.
@@ -82,6 +85,7 @@ class FormatTags {
   GtkTextTag* link_;
   GtkTextTag* fieldLink_;
   GtkTextTag* noSpellCheck_;
+  GtkTextTag* linksFound_;
   GtkTextTag* directionMark_;
   std::vector<FieldTag> fields_;
   std::unordered_map<GtkTextTag*, int> fieldIndexByTag_;
@@ -124,6 +128,11 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
 
 // Marks the detected addresses of lines [firstLine, lastLine] afresh.
 void DetectLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, int lastLine);
+// Marks the addresses of the lines in [firstLine, lastLine] whose addresses were not found yet.
+void DetectMissingLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine,
+                        int lastLine);
+// Takes every address mark away, and the note of where they were found.
+void ForgetLinks(GtkTextBuffer* buffer, const FormatTags& tags);
 
 // The number of characters (code points) in UTF-8 text.
 int CountCharacters(std::string_view utf8);
