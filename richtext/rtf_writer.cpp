@@ -100,7 +100,8 @@ class RtfWriter {
       if (paragraph.format && !paragraph.format->IsPlain()) return std::nullopt;
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
-        if (run.field != 0 || !fontIndex_.contains(FontKey{run.format.fontName, run.format.charset}))
+        if (run.field != 0 ||
+            !fontIndex_.contains(FontKey{run.format.fontName, run.format.charset}))
           return std::nullopt;
         if (run.format.color && !colorIndex_.contains(Pack(*run.format.color))) return std::nullopt;
       }
@@ -493,8 +494,8 @@ std::string WriteRtf(const Document& document, RtfEnding& ending) {
   return RtfWriter(document, &ending).Write();
 }
 
-std::optional<std::string> WriteRtfTail(const RtfEnding& ending,
-                                        const std::vector<Paragraph>& tail, RtfEnding& next) {
+std::optional<std::string> WriteRtfTail(const RtfEnding& ending, const std::vector<Paragraph>& tail,
+                                        RtfEnding& next) {
   Document document;
   document.paragraphs = tail;
   if (document.paragraphs.empty()) document.paragraphs.emplace_back();

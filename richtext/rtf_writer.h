@@ -38,7 +38,7 @@ std::string WriteRtf(const Document& document, RtfEnding& ending);
 // Nullopt where the tail needs what the tables do not hold (another font or colour, a field, a
 // paragraph format): then write the whole document. `next` tells where the tail's last
 // paragraph begins.
-std::optional<std::string> WriteRtfTail(const RtfEnding& ending,
-                                        const std::vector<Paragraph>& tail, RtfEnding& next);
+std::optional<std::string> WriteRtfTail(const RtfEnding& ending, const std::vector<Paragraph>& tail,
+                                        RtfEnding& next);
 
 }  // namespace richtext

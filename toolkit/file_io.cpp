@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/types.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,8 +287,8 @@ int CopyPrefix(int from, int to, std::uint64_t length) {
   while (length > 0) {
     ssize_t copied = ::copy_file_range(from, &at, to, nullptr, length, 0);
     if (copied < 0 && errno == EINTR) continue;
-    if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                       errno == EOPNOTSUPP)) {
+    if (copied < 0 &&
+        (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
       break;  // copied through the process below
     }
     if (copied < 0) return errno;

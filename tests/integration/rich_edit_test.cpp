@@ -894,15 +894,18 @@ TEST_F(RichEditTest, AListReadInTheBackgroundIsThereForWhateverComesFirst) {
   } cases[] = {
       {"its text", [&](TRichEdit& edit) { EXPECT_EQ(edit.Text(), text); }},
       {"its links", [](TRichEdit& edit) { EXPECT_EQ(edit.LinkAt(7), "http://e.example/"); }},
-      {"its end", [&](TRichEdit& edit) {
+      {"its end",
+       [&](TRichEdit& edit) {
          edit.SetSelStart(1 << 30);
          EXPECT_EQ(edit.SelStart(), toolkit::gtk::CountCharacters(text) - 5000);
        }},
-      {"an Append", [&](TRichEdit& edit) {
+      {"an Append",
+       [&](TRichEdit& edit) {
          edit.Append("added");
          EXPECT_EQ(edit.Text(), text + "added\r\n");
        }},
-      {"a write", [&](TRichEdit& edit) {
+      {"a write",
+       [&](TRichEdit& edit) {
          edit.SaveToFile(File("out.ini"));
          EXPECT_EQ(richtext::ReadRtf(Get(File("out.ini"))).paragraphs.size(), 5001u);
        }},

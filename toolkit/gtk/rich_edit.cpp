@@ -83,7 +83,7 @@ struct TRichEdit::Impl {
 
   bool autoUrlDetect = false;
   bool urlHint = false;
-  int ownChange = 0;           // depth of the control's own edits, which ask nobody
+  int ownChange = 0;  // depth of the control's own edits, which ask nobody
   int userActionDepth = 0;
   std::vector<Insertion> insertions;    // of the user action under way
   int dirtyFirst = -1, dirtyLast = -1;  // character range whose lines need their links again
@@ -412,8 +412,7 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   // Before its spell checking starts and before it is first drawn.
   g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget*, Impl* impl) { impl->BuildAll(); }),
                    this);
-  g_signal_connect(view, "draw",
-                   G_CALLBACK(+[](GtkWidget*, cairo_t*, Impl* impl) -> gboolean {
+  g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, Impl* impl) -> gboolean {
                      impl->FindShownLinks();
                      return FALSE;
                    }),
@@ -598,15 +597,14 @@ gboolean TakeParsedOnIdle(gpointer data) {
 void TRichEdit::Impl::ParseLater(std::string bytes, std::optional<FileIdentity> identity) {
   Invalidate();
   typingProtected.reset();
-  parsing = std::async(
-      std::launch::async,
-      [this, bytes = std::move(bytes), identity, codeset = LocaleCodeset()]() mutable {
-        Parsed parsed = Parse(bytes, codeset, identity);
-        std::string().swap(bytes);  // a long list's file is megabytes
-        std::lock_guard lock(parsedMutex);
-        parsedSource = g_idle_add_full(G_PRIORITY_LOW, TakeParsedOnIdle, this, nullptr);
-        return parsed;
-      });
+  parsing = std::async(std::launch::async, [this, bytes = std::move(bytes), identity,
+                                            codeset = LocaleCodeset()]() mutable {
+    Parsed parsed = Parse(bytes, codeset, identity);
+    std::string().swap(bytes);  // a long list's file is megabytes
+    std::lock_guard lock(parsedMutex);
+    parsedSource = g_idle_add_full(G_PRIORITY_LOW, TakeParsedOnIdle, this, nullptr);
+    return parsed;
+  });
 }
 
 void TRichEdit::Impl::Join() {
@@ -663,9 +661,9 @@ bool TRichEdit::Impl::WriteTail(const String& path) {
 void TRichEdit::Impl::WriteWhole(const String& path) {
   richtext::RtfEnding ending;
   // A document not yet in the view is written as it is, not from a copy of it.
-  const std::string rtf = pending ? richtext::WriteRtf(*pending, ending)
-                                  : richtext::WriteRtf(gtk::ReadBuffer(buffer, tags, defaultFormat),
-                                                       ending);
+  const std::string rtf =
+      pending ? richtext::WriteRtf(*pending, ending)
+              : richtext::WriteRtf(gtk::ReadBuffer(buffer, tags, defaultFormat), ending);
   const FileIdentity written = ReplaceFileContent(path, rtf);
   inStep = WrittenFile{written, std::move(ending)};
   appended.clear();

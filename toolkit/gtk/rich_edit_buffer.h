@@ -129,8 +129,7 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
 // Marks the detected addresses of lines [firstLine, lastLine] afresh.
 void DetectLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, int lastLine);
 // Marks the addresses of the lines in [firstLine, lastLine] whose addresses were not found yet.
-void DetectMissingLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine,
-                        int lastLine);
+void DetectMissingLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, int lastLine);
 // Takes every address mark away, and the note of where they were found.
 void ForgetLinks(GtkTextBuffer* buffer, const FormatTags& tags);
 

@@ -419,7 +419,6 @@ TEST_P(FileIoEachTemporaryTest, TwoWritersAtOnceNeverRemoveEachOthersFile) {
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
 }
 
-
 // A file replaced by its first bytes and a new tail: the bytes kept come from the file itself,
 // and only while it is still the file whose identity was given.
 TEST_P(FileIoEachTemporaryTest, ATailReplacesTheEndOfTheFileItWasMeantFor) {

@@ -46,8 +46,9 @@ CharFormat Font(const char* name) {
 }
 
 TEST(RtfWriterTail, AnAppendedEndIsWrittenAsTheWholeDocumentWouldBe) {
-  const std::string entry = "18/12/2026: P\xC3\xA1gina \xE6\x97\xA5\xF0\x9F\x98\x80 {x}\\y\r\n"
-                            "http://127.0.0.1:47831/start.html";
+  const std::string entry =
+      "18/12/2026: P\xC3\xA1gina \xE6\x97\xA5\xF0\x9F\x98\x80 {x}\\y\r\n"
+      "http://127.0.0.1:47831/start.html";
   struct Case {
     const char* name;
     Document document;
