@@ -364,7 +364,7 @@ def report_table(program, baselines, args, out):
         parts = [f"{label.split(' (')[0]} {low:.2f}-{high:.2f}"
                  for label, attr, _, _ in ROWS
                  for low, high in [spread(getattr(side, attr))]]
-        print(f"  {side.name:14}" + ", ".join(parts), file=out)
+        print(f"  {side.name:16}" + ", ".join(parts), file=out)
     for side in (program, *baselines):
         if side.failures:
             print(f"{side.name}: {side.failures} failed runs", file=out)
@@ -399,6 +399,8 @@ def parse_args(argv):
     parser.add_argument("--bare", required=True, help="the bare-engine executable")
     parser.add_argument("--program", help="the browser executable (default: --bare again, "
                         "to check the benchmark itself)")
+    parser.add_argument("--before", help="an earlier build of the browser, run side by side as "
+                        "program-before, to show what a change did by itself")
     parser.add_argument("--runs", type=int, default=10, help="measured runs of each program")
     parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs of each first")
     parser.add_argument("--port", type=int, default=47831)
@@ -437,6 +439,9 @@ def make_sides(args, work, url):
     choice = compositing_choice(args.compositing)
     if choice == "never":
         baselines.append(Side("bare-same", [bare_copy, "--no-compositing", url]))
+    if args.before:
+        baselines.append(Side("program-before",
+                              [isolated_copy(args.before, os.path.join(work, "before"))]))
     program_path = args.program or args.bare
     program = Side("program",
                    [isolated_copy(program_path, os.path.join(work, "program"))]
@@ -484,7 +489,7 @@ def main(argv):
         print("startup_bench: no DISPLAY; run it under tests/session/run-in-session or "
               "xvfb-run -a", file=sys.stderr)
         return 2
-    for path in filter(None, (args.bare, args.program)):
+    for path in filter(None, (args.bare, args.program, args.before)):
         if not os.access(path, os.X_OK):
             print(f"startup_bench: not an executable: {path}", file=sys.stderr)
             return 2
@@ -512,7 +517,7 @@ def main(argv):
         summary = report_table(program, baselines, args, sys.stdout)
         targets = [(baselines[0].name, [("time", "times_s", args.target_defaults_time),
                                         ("RSS", "peak_rss", args.target_defaults_memory)])]
-        same = baselines[-1].name
+        same = next((b.name for b in baselines if b.name == "bare-same"), baselines[0].name)
         targets.append((same, [("time", "times_s", args.target),
                                ("RSS", "peak_rss", args.target)]))
         for line in verdicts(summary, targets):

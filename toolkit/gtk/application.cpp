@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "toolkit/gtk/webkit/engine_environment.h"
 #include "toolkit/gtk/webkit/sandbox_check.h"
 
 namespace toolkit {
@@ -26,6 +27,9 @@ gboolean TerminateOnSignal(gpointer application) {
 TApplication* Application = &theApplication;
 
 void TApplication::Initialize() {
+  // Before GTK starts its threads: the engine's switches for the whole process are
+  // environment variables.
+  webkit::PrepareEngineEnvironment(webkit::MachineHasGpu());
   // A plain GTK main loop rather than GtkApplication: a second copy of the program must be a
   // process of its own, never handed over to the first.
   gtk_init(nullptr, nullptr);

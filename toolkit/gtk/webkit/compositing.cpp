@@ -1,16 +1,8 @@
 #include "toolkit/gtk/webkit/compositing.h"
 
-#include <cstdlib>
-
-#include "toolkit/gtk/webkit/render_nodes.h"
+#include "toolkit/gtk/webkit/engine_environment.h"
 
 namespace toolkit::webkit {
-
-bool MachineHasGpu() {
-  static const bool hasGpu = HasHardwareGpu(FindRenderNodes("/dev/dri", "/sys/class/drm"),
-                                            std::getenv("LIBGL_ALWAYS_SOFTWARE"));
-  return hasGpu;
-}
 
 void AttachCompositing(PageFrame& frame) {
   if (MachineHasGpu()) return;

@@ -5,6 +5,7 @@
 #include "toolkit/download_files.h"
 #include "toolkit/error_box.h"
 #include "toolkit/file_io.h"
+#include "toolkit/gtk/webkit/engine_environment.h"
 
 namespace toolkit::webkit {
 
@@ -56,6 +57,7 @@ String Reason(GError* error) {
 void OpenWithDesktop(const String& uri, const String& path) {
   GError* error = nullptr;
   GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+  LeaveOutEngineEnvironment(G_APP_LAUNCH_CONTEXT(context));
   gboolean opened =
       g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(context), &error);
   g_object_unref(context);
