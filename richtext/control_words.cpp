@@ -1,7 +1,7 @@
 #include "richtext/control_words.h"
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace richtext {
 namespace {
@@ -253,39 +253,58 @@ namespace {
 
 // An open-addressing hash table over the word table, built at compile time, so that a lookup
 // (the reader makes one for every control word of a file) hashes the name once and usually
-// compares one entry.
-constexpr std::uint32_t HashName(std::string_view name) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash;
+// compares one entry. A name is hashed by its first eight bytes, packed into a number, and its
+// length; the slot keeps that number, so that most comparisons are one of numbers.
+constexpr std::uint64_t NamePrefix(std::string_view name) {
+  std::uint64_t prefix = 0;
+  const std::size_t length = name.size() < 8 ? name.size() : 8;
+  for (std::size_t i = 0; i < length; ++i)
+    prefix |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return prefix;
 }
 
-constexpr std::size_t kSlotCount = 1024;  // a power of two, over four times the words
+constexpr int kSlotBits = 9;
+constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;  // over twice the words
 constexpr std::uint16_t kEmptySlot = 0xFFFF;
-static_assert(std::size(kWords) * 4 <= kSlotCount && std::size(kWords) < kEmptySlot);
+static_assert(std::size(kWords) * 2 <= kSlotCount && std::size(kWords) < kEmptySlot);
+
+constexpr std::size_t SlotOf(std::uint64_t prefix, std::size_t length) {
+  return static_cast<std::size_t>(((prefix + length) * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+}
+
+struct Slot {
+  std::uint64_t prefix = 0;
+  std::uint16_t word = kEmptySlot;  // index into kWords
+};
 
 constexpr auto kSlots = [] {
-  std::array<std::uint16_t, kSlotCount> slots{};
-  for (std::uint16_t& slot : slots) slot = kEmptySlot;
+  std::array<Slot, kSlotCount> slots{};
   for (std::size_t i = 0; i < std::size(kWords); ++i) {
-    std::size_t slot = HashName(kWords[i].name) & (kSlotCount - 1);
-    while (slots[slot] != kEmptySlot) slot = (slot + 1) & (kSlotCount - 1);
-    slots[slot] = static_cast<std::uint16_t>(i);
+    const std::uint64_t prefix = NamePrefix(kWords[i].name);
+    std::size_t slot = SlotOf(prefix, kWords[i].name.size());
+    while (slots[slot].word != kEmptySlot) slot = (slot + 1) & (kSlotCount - 1);
+    slots[slot] = Slot{prefix, static_cast<std::uint16_t>(i)};
   }
   return slots;
 }();
 
+// Past the prefix; names are short, so a loop beats a call to memcmp.
+bool SameTail(std::string_view a, std::string_view b) {
+  for (std::size_t i = 8; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const ControlWordInfo* FindControlWord(std::string_view name) {
-  for (std::size_t slot = HashName(name) & (kSlotCount - 1); kSlots[slot] != kEmptySlot;
+  const std::uint64_t prefix = NamePrefix(name);
+  for (std::size_t slot = SlotOf(prefix, name.size()); kSlots[slot].word != kEmptySlot;
        slot = (slot + 1) & (kSlotCount - 1)) {
-    const ControlWordInfo& word = kWords[kSlots[slot]];
-    // Names are short: a loop beats a call to memcmp.
-    if (word.name.size() == name.size() &&
-        std::equal(name.begin(), name.end(), word.name.begin())) {
-      return &word;
-    }
+    if (kSlots[slot].prefix != prefix) continue;
+    const ControlWordInfo& word = kWords[kSlots[slot].word];
+    if (word.name.size() == name.size() && SameTail(name, word.name)) return &word;
   }
   return nullptr;
 }

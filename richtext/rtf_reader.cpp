@@ -1,5 +1,6 @@
 #include "richtext/rtf_reader.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,12 +113,81 @@ char32_t UnicodeParameter(std::int32_t value) {
   return static_cast<char32_t>(unit);
 }
 
+// The UTF-8 text of the run being gathered. Each append makes room once instead of checking
+// the capacity at every byte; the buffer is kept from run to run.
+class RunText {
+ public:
+  RunText() { Grow(256); }
+
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+
+  void Append(std::string_view bytes) {
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+  // Surrogates and values beyond U+10FFFF are written as U+FFFD.
+  void AppendChar(char32_t c) {
+    if (c < 0x80) {
+      *Room(1) = static_cast<char>(c);
+      ++size_;
+    } else {
+      AppendEncoded(encoding::EncodeUtf8(c));
+    }
+  }
+
+  void AppendEncoded(const encoding::Utf8Char& c) {
+    std::memcpy(Room(sizeof c.bytes), c.bytes.data(), sizeof c.bytes);
+    size_ += c.length;
+  }
+
+  // Bytes of a single-byte code page: ASCII stretches are copied as they are.
+  void AppendDecoded(const encoding::SingleByteCodepage& table, std::string_view bytes) {
+    // A byte becomes at most three bytes of UTF-8; each is written four bytes wide.
+    char* const start = Room(bytes.size() * sizeof(encoding::Utf8Char::bytes));
+    char* out = start;
+    while (!bytes.empty()) {
+      const std::size_t ascii = encoding::AsciiPrefixLength(bytes);
+      std::memcpy(out, bytes.data(), ascii);
+      out += ascii;
+      if (ascii == bytes.size()) break;
+      const encoding::Utf8Char& c = table.toUtf8[static_cast<std::uint8_t>(bytes[ascii])];
+      std::memcpy(out, c.bytes.data(), sizeof c.bytes);
+      out += c.length;
+      bytes.remove_prefix(ascii + 1);
+    }
+    size_ += static_cast<std::size_t>(out - start);
+  }
+
+ private:
+  char* Room(std::size_t bytes) {
+    if (capacity_ - size_ < bytes) Grow(bytes);
+    return data_.get() + size_;
+  }
+
+  [[gnu::noinline]] void Grow(std::size_t bytes) {
+    const std::size_t wanted = size_ + bytes;
+    std::size_t capacity = capacity_ == 0 ? 256 : capacity_;
+    while (capacity < wanted) capacity *= 2;
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class DocumentBuilder final : public RtfListener {
  public:
   explicit DocumentBuilder(std::size_t inputSize) {
     document_.paragraphs.clear();
     document_.paragraphs.reserve(inputSize / 48 + 1);  // a favourites line takes about 60 bytes
-    document_.paragraphs.emplace_back();
+    StartParagraph();
   }
 
   // Runs are committed only when they hold text, and a run of the format of the run before it
@@ -165,21 +235,32 @@ class DocumentBuilder final : public RtfListener {
     return !stack_.empty();
   }
 
-  void OnControlWord(std::string_view name, std::optional<std::int32_t> parameter) override {
+  [[gnu::always_inline]] void OnControlWord(std::string_view name,
+                                            const std::optional<std::int32_t>& parameter) override {
     if (stack_.empty()) return;
     if (skipRemaining_ > 0) {
       --skipRemaining_;
       return;
     }
     GroupState& state = stack_.back();
-    if (state.destination == Destination::kKeep) return KeepWord(*state.keepInto, name, parameter);
-    // \uN in the text, the most frequent word of a list in other scripts, without a look-up.
-    if (name.size() == 1 && name[0] == 'u' && parameter && !state.ignorable &&
-        state.destination == Destination::kText) {
-      AppendUnicode(UnicodeParameter(*parameter));
-      skipRemaining_ = state.unicodeSkip;
-      return;
+    // The two most frequent words of a list, \uN (text in other scripts) and \par, in the
+    // text, without a look-up.
+    if (state.destination == Destination::kText && !state.ignorable) {
+      if (name.size() == 1 && name[0] == 'u' && parameter) {
+        AppendUnicode(UnicodeParameter(*parameter));
+        skipRemaining_ = state.unicodeSkip;
+        return;
+      }
+      if (name.size() == 3 && name[0] == 'p' && name[1] == 'a' && name[2] == 'r') {
+        return EndParagraph();
+      }
     }
+    OtherControlWord(state, name, parameter);
+  }
+
+  [[gnu::noinline]] void OtherControlWord(GroupState& state, std::string_view name,
+                                          const std::optional<std::int32_t>& parameter) {
+    if (state.destination == Destination::kKeep) return KeepWord(*state.keepInto, name, parameter);
     const ControlWordInfo* word = FindControlWord(name);
     const bool ignorable = state.ignorable;
     state.ignorable = false;
@@ -279,7 +360,7 @@ class DocumentBuilder final : public RtfListener {
  private:
   // --- body text -------------------------------------------------------------------------
 
-  void TextWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+  void TextWord(const ControlWordInfo& word, const std::optional<std::int32_t>& parameter) {
     GroupState& state = stack_.back();
     FormatState& format = state.format;
     const bool on = !parameter || *parameter != 0;
@@ -433,7 +514,8 @@ class DocumentBuilder final : public RtfListener {
   }
 
   // Font numbers (\f, \af) are kept as the fonts they name.
-  void KeepWord(KeptRtf& kept, std::string_view name, std::optional<std::int32_t> parameter) {
+  void KeepWord(KeptRtf& kept, std::string_view name,
+                const std::optional<std::int32_t>& parameter) {
     kept.rtf += '\\';
     kept.rtf += name;
     const FontInfo* font =
@@ -463,7 +545,7 @@ class DocumentBuilder final : public RtfListener {
 
   // Switches such as \l may come as control words rather than as "\\l" text: they are kept
   // as the text they stand for. Characters are kept; formats mean nothing here.
-  void KeepSwitch(std::string_view name, std::optional<std::int32_t> parameter) {
+  void KeepSwitch(std::string_view name, const std::optional<std::int32_t>& parameter) {
     if (name.size() != 1) return;
     std::string text(1, '\\');
     text.append(name);
@@ -472,7 +554,8 @@ class DocumentBuilder final : public RtfListener {
     AddInstructionBytes(text);
   }
 
-  void FieldInstructionWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+  void FieldInstructionWord(const ControlWordInfo& word,
+                            const std::optional<std::int32_t>& parameter) {
     GroupState& state = stack_.back();
     switch (word.keyword) {
       case Keyword::kUnicode:
@@ -571,9 +654,9 @@ class DocumentBuilder final : public RtfListener {
     if (runText_.empty()) return;
     auto& runs = document_.paragraphs.back().runs;
     if (!runs.empty() && runs.back().format == activeFormat_ && runs.back().field == activeField_) {
-      runs.back().text += runText_;
+      runs.back().text += runText_.view();
     } else {
-      runs.emplace_back(std::string(runText_), activeFormat_, activeField_);
+      runs.emplace_back(std::string(runText_.view()), activeFormat_, activeField_);
     }
     runText_.clear();
   }
@@ -625,7 +708,7 @@ class DocumentBuilder final : public RtfListener {
       pendingBytes_ += bytes;  // multi-byte code pages are decoded a stretch at a time
       return;
     }
-    singleByte_->DecodeTo(bytes, runText_);
+    runText_.AppendDecoded(*singleByte_, bytes);
   }
 
   void AppendByte(std::uint8_t byte) {
@@ -635,10 +718,11 @@ class DocumentBuilder final : public RtfListener {
       pendingBytes_ += static_cast<char>(byte);
       return;
     }
-    encoding::AppendUtf8(runText_, singleByte_->toUtf8[byte]);
+    runText_.AppendEncoded(singleByte_->toUtf8[byte]);
   }
 
   void AppendUnicode(char32_t unit) {
+    if (!surrogates_.HasPending() && (unit < 0xD800 || unit > 0xDFFF)) return AppendCharNow(unit);
     surrogates_.Feed(unit, [this](char32_t c) { AppendCharNow(c); });
   }
 
@@ -650,7 +734,7 @@ class DocumentBuilder final : public RtfListener {
   void AppendCharNow(char32_t c) {
     PrepareRun();
     FlushPending();
-    encoding::AppendUtf8(runText_, c);
+    runText_.AppendChar(c);
   }
 
   void EmitLoneSurrogate() {
@@ -661,7 +745,9 @@ class DocumentBuilder final : public RtfListener {
   // Pending bytes belong to the last run, chosen when they arrived.
   void FlushPending() {
     if (pendingBytes_.empty()) return;
-    decoder_.Decode(codepage_, pendingBytes_, runText_);
+    decoded_.clear();
+    decoder_.Decode(codepage_, pendingBytes_, decoded_);
+    runText_.Append(decoded_);
     pendingBytes_.clear();
   }
 
@@ -670,12 +756,19 @@ class DocumentBuilder final : public RtfListener {
     CommitRun();
     if (stack_.back().paragraph || !listText_.empty())  // most paragraphs are plain
       document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
-    document_.paragraphs.emplace_back();
+    StartParagraph();
+  }
+
+  // A paragraph value-initialized in place would have the inline storage of its runs cleared
+  // first; one default-initialized and moved in leaves it as it is.
+  void StartParagraph() {
+    Paragraph fresh;
+    document_.paragraphs.push_back(std::move(fresh));
   }
 
   // --- font table ------------------------------------------------------------------------
 
-  void FontTableWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+  void FontTableWord(const ControlWordInfo& word, const std::optional<std::int32_t>& parameter) {
     switch (word.keyword) {
       case Keyword::kFont:
         CommitFont();
@@ -759,7 +852,7 @@ class DocumentBuilder final : public RtfListener {
 
   // --- colour table ----------------------------------------------------------------------
 
-  void ColorTableWord(const ControlWordInfo& word, std::optional<std::int32_t> parameter) {
+  void ColorTableWord(const ControlWordInfo& word, const std::optional<std::int32_t>& parameter) {
     const int value = parameter.value_or(0);
     const auto component = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     switch (word.keyword) {
@@ -810,10 +903,11 @@ class DocumentBuilder final : public RtfListener {
   unsigned resolvedVersion_ = ~0u;
   CharFormat activeFormat_;
   std::uint32_t activeField_ = 0;
-  std::string runText_;  // text of activeFormat_ not yet committed to the paragraph
+  RunText runText_;  // text of activeFormat_ not yet committed to the paragraph
   int codepage_ = kDefaultCodepage;
   const encoding::SingleByteCodepage* singleByte_ = nullptr;
   std::string pendingBytes_;
+  std::string decoded_;  // pendingBytes_ decoded, on their way into runText_
   SurrogateJoiner surrogates_;
   encoding::Decoder decoder_;
 

@@ -27,7 +27,8 @@ class RtfListener {
   // Returns false to stop reading (the outermost group has closed).
   virtual bool OnGroupEnd() = 0;
   // A control symbol such as \~ comes as a word with a one-character name and no parameter.
-  virtual void OnControlWord(std::string_view name, std::optional<std::int32_t> parameter) = 0;
+  virtual void OnControlWord(std::string_view name,
+                             const std::optional<std::int32_t>& parameter) = 0;
   virtual void OnHexByte(std::uint8_t byte) = 0;
   // Never holds '\\', '{', '}', CR, LF or NUL, which RTF text does not carry as such.
   virtual void OnText(std::string_view bytes) = 0;
@@ -60,10 +61,10 @@ class RtfTokenizer {
 namespace tokenizer_detail {
 
 inline bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
 inline bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+  return static_cast<unsigned char>(c - '0') < 10;
 }
 
 inline int HexValue(char c) {
@@ -177,32 +178,35 @@ void RtfTokenizer::ReadControl(Listener& listener) {
     }
   }
 
-  const std::size_t nameStart = pos_;
-  while (pos_ < input_.size() && tokenizer_detail::IsLetter(input_[pos_])) ++pos_;
-  std::string_view name = input_.substr(nameStart, pos_ - nameStart);
+  const char* const bytes = input_.data();
+  const std::size_t size = input_.size();
+  std::size_t pos = pos_;
+  const std::size_t nameStart = pos;
+  while (pos < size && tokenizer_detail::IsLetter(bytes[pos])) ++pos;
+  std::string_view name(bytes + nameStart, pos - nameStart);
   if (name.size() > kMaxWordLength) name = tokenizer_detail::kOverlongWord;
 
   std::optional<std::int32_t> parameter;
-  bool negative = false;
-  if (pos_ + 1 < input_.size() && input_[pos_] == '-' &&
-      tokenizer_detail::IsDigit(input_[pos_ + 1])) {
-    negative = true;
-    ++pos_;
-  }
-  if (pos_ < input_.size() && tokenizer_detail::IsDigit(input_[pos_])) {
+  const bool negative =
+      pos + 1 < size && bytes[pos] == '-' && tokenizer_detail::IsDigit(bytes[pos + 1]);
+  if (negative) ++pos;
+  if (pos < size && tokenizer_detail::IsDigit(bytes[pos])) {
+    const std::size_t digitsStart = pos;
+    while (pos < size && tokenizer_detail::IsDigit(bytes[pos])) ++pos;
+    const std::size_t digits =
+        pos - digitsStart < kMaxParameterDigits ? pos - digitsStart : kMaxParameterDigits;
     std::int64_t value = 0;
-    std::size_t digits = 0;
-    for (; pos_ < input_.size() && tokenizer_detail::IsDigit(input_[pos_]); ++pos_, ++digits) {
-      if (digits < kMaxParameterDigits) value = value * 10 + (input_[pos_] - '0');
-    }
+    for (std::size_t i = digitsStart; i < digitsStart + digits; ++i)
+      value = value * 10 + (bytes[i] - '0');
     if (negative) value = -value;
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     parameter = static_cast<std::int32_t>(value < kMin ? kMin : value > kMax ? kMax : value);
   }
+  pos_ = pos;
   if (pos_ < input_.size() && input_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
 
-  if (name == "bin") {
+  if (name.size() == 3 && name == "bin") {
     // The data is never lexed: it may hold braces and backslashes of its own.
     const std::size_t length =
         parameter && *parameter > 0 ? static_cast<std::size_t>(*parameter) : 0;

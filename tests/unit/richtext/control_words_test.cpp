@@ -35,5 +35,44 @@ TEST(ControlWords, LookupIsExactAndCaseSensitive) {
   EXPECT_EQ(FindControlWord("~")->symbol, U'\u00A0');
 }
 
+// Names are told apart by their first eight bytes and their length before the rest is
+// compared: words that share a beginning, or that begin another word, must still each find
+// themselves, and near misses nothing.
+TEST(ControlWords, WordsSharingTheirBeginningEachFindThemselves) {
+  const struct {
+    std::string_view name;
+    Keyword keyword;
+  } kWords[] = {
+      {"password", Keyword::kSkippedDestination},
+      {"passwordhash", Keyword::kSkippedDestination},
+      {"writereservation", Keyword::kSkippedDestination},
+      {"writereservhash", Keyword::kSkippedDestination},
+      {"ulthdash", Keyword::kUnderline},
+      {"ulthdashd", Keyword::kUnderline},
+      {"ulthdashdd", Keyword::kUnderline},
+      {"listoverridetable", Keyword::kKeptListTable},
+      {"listtable", Keyword::kKeptListTable},
+      {"pn", Keyword::kSkippedDestination},
+      {"pntext", Keyword::kListText},
+      {"p", Keyword::kUnknown},
+      {"passwordhasx", Keyword::kUnknown},
+      {"writereservhasg", Keyword::kUnknown},
+      {"writereservatioN", Keyword::kUnknown},
+      {"ulthdashdx", Keyword::kUnknown},
+      {"ulthdas", Keyword::kUnknown},
+      {"listoverridetablex", Keyword::kUnknown},
+  };
+  for (const auto& [name, keyword] : kWords) {
+    const ControlWordInfo* word = FindControlWord(name);
+    if (keyword == Keyword::kUnknown) {
+      EXPECT_EQ(word, nullptr) << name;
+      continue;
+    }
+    ASSERT_NE(word, nullptr) << name;
+    EXPECT_EQ(word->name, name);
+    EXPECT_EQ(word->keyword, keyword) << name;
+  }
+}
+
 }  // namespace
 }  // namespace richtext
