@@ -128,14 +128,35 @@ class RunText {
     size_ += bytes.size();
   }
 
-  // Surrogates and values beyond U+10FFFF are written as U+FFFD.
+  // Surrogates and values beyond U+10FFFF are written as U+FFFD. The bytes are written where
+  // they go, not gathered and copied: a copy of bytes just stored one at a time stalls.
   void AppendChar(char32_t c) {
+    const auto byte = [](char32_t value) { return static_cast<char>(value); };
+    char* const out = Room(4);
     if (c < 0x80) {
-      *Room(1) = static_cast<char>(c);
-      ++size_;
-    } else {
-      AppendEncoded(encoding::EncodeUtf8(c));
+      out[0] = byte(c);
+      size_ += 1;
+      return;
     }
+    if (c < 0x800) {
+      out[0] = byte(0xC0 | (c >> 6));
+      out[1] = byte(0x80 | (c & 0x3F));
+      size_ += 2;
+      return;
+    }
+    if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0x110000) c = encoding::kReplacement;
+    if (c < 0x10000) {
+      out[0] = byte(0xE0 | (c >> 12));
+      out[1] = byte(0x80 | ((c >> 6) & 0x3F));
+      out[2] = byte(0x80 | (c & 0x3F));
+      size_ += 3;
+      return;
+    }
+    out[0] = byte(0xF0 | (c >> 18));
+    out[1] = byte(0x80 | ((c >> 12) & 0x3F));
+    out[2] = byte(0x80 | ((c >> 6) & 0x3F));
+    out[3] = byte(0x80 | (c & 0x3F));
+    size_ += 4;
   }
 
   void AppendEncoded(const encoding::Utf8Char& c) {
@@ -232,6 +253,7 @@ class DocumentBuilder final : public RtfListener {
       outerParagraph_ = stack_.back().paragraph;
     }
     stack_.pop_back();
+    formatMayDiffer_ = true;
     return !stack_.empty();
   }
 
@@ -324,7 +346,7 @@ class DocumentBuilder final : public RtfListener {
     }
   }
 
-  void OnText(std::string_view bytes) override {
+  void OnText(std::string_view bytes, bool ascii) override {
     if (stack_.empty()) return;
     if (skipRemaining_ > 0) {
       const auto skip = static_cast<std::size_t>(skipRemaining_);
@@ -335,7 +357,7 @@ class DocumentBuilder final : public RtfListener {
     }
     switch (stack_.back().destination) {
       case Destination::kText:
-        return AppendBytes(bytes);
+        return AppendBytes(bytes, ascii);
       case Destination::kFontTable:
         return FontTableText(bytes);
       case Destination::kColorTable:
@@ -361,6 +383,7 @@ class DocumentBuilder final : public RtfListener {
   // --- body text -------------------------------------------------------------------------
 
   void TextWord(const ControlWordInfo& word, const std::optional<std::int32_t>& parameter) {
+    formatMayDiffer_ = true;
     GroupState& state = stack_.back();
     FormatState& format = state.format;
     const bool on = !parameter || *parameter != 0;
@@ -574,6 +597,7 @@ class DocumentBuilder final : public RtfListener {
         return;
       case Keyword::kFont:  // the code page of the bytes that follow
         FlushInstruction();
+        formatMayDiffer_ = true;
         state.format.font = parameter.value_or(0);
         return;
       case Keyword::kSkippedDestination:
@@ -637,8 +661,10 @@ class DocumentBuilder final : public RtfListener {
 
   // Makes runText_ the place for text of the current format.
   void PrepareRun() {
+    if (!formatMayDiffer_ && resolvedVersion_ == tablesVersion_) return;  // the usual case
+    formatMayDiffer_ = false;
     if (stack_.back().format == resolvedState_ && resolvedVersion_ == tablesVersion_) {
-      return;  // the usual case: more text in the format of the text before
+      return;  // more text in the format of the text before
     }
     ChangeFormat();
   }
@@ -701,13 +727,16 @@ class DocumentBuilder final : public RtfListener {
     return encoding::CodepageForCharset(font->charset, documentCodepage_);
   }
 
-  void AppendBytes(std::string_view bytes) {
+  // ASCII reads the same in every single-byte code page. In a multi-byte one it may be the
+  // second byte of a character, and waits with the rest.
+  void AppendBytes(std::string_view bytes, bool ascii) {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     PrepareRun();
     if (singleByte_ == nullptr) {
       pendingBytes_ += bytes;  // multi-byte code pages are decoded a stretch at a time
       return;
     }
+    if (ascii) return runText_.Append(bytes);
     runText_.AppendDecoded(*singleByte_, bytes);
   }
 
@@ -901,6 +930,9 @@ class DocumentBuilder final : public RtfListener {
 
   FormatState resolvedState_;
   unsigned resolvedVersion_ = ~0u;
+  // False while the innermost group's format is known to be resolvedState_: set wherever that
+  // format may change (a word of the text, a group's end), so that text need not compare it.
+  bool formatMayDiffer_ = true;
   CharFormat activeFormat_;
   std::uint32_t activeField_ = 0;
   RunText runText_;  // text of activeFormat_ not yet committed to the paragraph

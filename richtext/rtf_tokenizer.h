@@ -13,6 +13,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "richtext/encoding.h"
 
 namespace richtext {
@@ -30,8 +34,9 @@ class RtfListener {
   virtual void OnControlWord(std::string_view name,
                              const std::optional<std::int32_t>& parameter) = 0;
   virtual void OnHexByte(std::uint8_t byte) = 0;
-  // Never holds '\\', '{', '}', CR, LF or NUL, which RTF text does not carry as such.
-  virtual void OnText(std::string_view bytes) = 0;
+  // Never holds '\\', '{', '}', CR, LF or NUL, which RTF text does not carry as such. `ascii`:
+  // every byte is known to be below 0x80 (when false, some may be or none).
+  virtual void OnText(std::string_view bytes, bool ascii) = 0;
   virtual void OnBinary(std::string_view data) = 0;
 };
 
@@ -67,11 +72,19 @@ inline bool IsDigit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
 }
 
+// The value of a hexadecimal digit, or -1.
+inline constexpr std::array<std::int8_t, 256> kHexValue = [] {
+  std::array<std::int8_t, 256> value{};
+  for (std::size_t c = 0; c < value.size(); ++c) {
+    value[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+               : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+               : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                                      : std::int8_t{-1};
+  }
+  return value;
+}();
 inline int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return kHexValue[static_cast<unsigned char>(c)];
 }
 
 // Bytes that end a stretch of text.
@@ -82,13 +95,44 @@ inline constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
-// How many bytes at the start of `bytes` are text, looked at sixteen at a time (the compiler's
-// vector types, which become SSE2 or NEON instructions).
-inline std::size_t TextLength(std::string_view bytes) {
+// A stretch of text: its length, and whether all of it is known to be ASCII.
+struct TextSpan {
+  std::size_t length = 0;
+  bool ascii = false;  // false: it may hold bytes of 0x80 and above
+};
+
+// The stretch of text at the start of `bytes`, looked at sixteen bytes at a time.
+inline TextSpan ScanText(std::string_view bytes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'),
+                close = _mm_set1_epi8('}'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                zero = _mm_setzero_si128();
+  unsigned high = 0;  // bytes of 0x80 and above met so far
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, backslash), _mm_cmpeq_epi8(block, open)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, close), _mm_cmpeq_epi8(block, cr))),
+        _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, zero)));
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (specials != 0) {
+      const auto end = static_cast<unsigned>(std::countr_zero(specials));
+      high |= highs & ((1u << end) - 1);
+      return {i + end, high == 0};
+    }
+    high |= highs;
+  }
+  while (i < bytes.size() && !kSpecial[static_cast<unsigned char>(bytes[i])]) {
+    high |= static_cast<unsigned char>(bytes[i]) & 0x80u;
+    ++i;
+  }
+  return {i, high == 0};
+#else
   using Bytes = unsigned char __attribute__((vector_size(16)));
   constexpr std::size_t kWidth = sizeof(Bytes);
   const auto splat = [](char c) { return Bytes{} + static_cast<unsigned char>(c); };
-  std::size_t i = 0;
   for (; i + kWidth <= bytes.size(); i += kWidth) {
     Bytes block;
     std::memcpy(&block, bytes.data() + i, kWidth);
@@ -96,11 +140,12 @@ inline std::size_t TextLength(std::string_view bytes) {
                          (block == splat('\r')) | (block == splat('\n')) | (block == splat('\0'));
     std::uint64_t halves[2];
     std::memcpy(halves, &special, kWidth);
-    if (halves[0] != 0) return i + encoding::FirstMarkedByte(halves[0]);
-    if (halves[1] != 0) return i + 8 + encoding::FirstMarkedByte(halves[1]);
+    if (halves[0] != 0) return {i + encoding::FirstMarkedByte(halves[0])};
+    if (halves[1] != 0) return {i + 8 + encoding::FirstMarkedByte(halves[1])};
   }
   while (i < bytes.size() && !kSpecial[static_cast<unsigned char>(bytes[i])]) ++i;
-  return i;
+  return {i};
+#endif
 }
 
 // A name no table entry has, given to overlong control words.
@@ -140,8 +185,9 @@ std::size_t RtfTokenizer::Run(Listener& listener) {
 template <typename Listener>
 void RtfTokenizer::ReadText(Listener& listener) {
   const std::size_t start = pos_;
-  pos_ += tokenizer_detail::TextLength(input_.substr(pos_));
-  listener.OnText(input_.substr(start, pos_ - start));
+  const tokenizer_detail::TextSpan span = tokenizer_detail::ScanText(input_.substr(pos_));
+  pos_ += span.length;
+  listener.OnText(input_.substr(start, span.length), span.ascii);
 }
 
 template <typename Listener>
@@ -155,7 +201,7 @@ void RtfTokenizer::ReadControl(Listener& listener) {
       case '\\':
       case '{':
       case '}':
-        listener.OnText(input_.substr(pos_ - 1, 1));
+        listener.OnText(input_.substr(pos_ - 1, 1), true);
         return;
       case '\r':
       case '\n':
@@ -191,13 +237,11 @@ void RtfTokenizer::ReadControl(Listener& listener) {
       pos + 1 < size && bytes[pos] == '-' && tokenizer_detail::IsDigit(bytes[pos + 1]);
   if (negative) ++pos;
   if (pos < size && tokenizer_detail::IsDigit(bytes[pos])) {
-    const std::size_t digitsStart = pos;
-    while (pos < size && tokenizer_detail::IsDigit(bytes[pos])) ++pos;
-    const std::size_t digits =
-        pos - digitsStart < kMaxParameterDigits ? pos - digitsStart : kMaxParameterDigits;
+    const std::size_t counted = size - pos < kMaxParameterDigits ? size : pos + kMaxParameterDigits;
     std::int64_t value = 0;
-    for (std::size_t i = digitsStart; i < digitsStart + digits; ++i)
-      value = value * 10 + (bytes[i] - '0');
+    for (; pos < counted && tokenizer_detail::IsDigit(bytes[pos]); ++pos)
+      value = value * 10 + (bytes[pos] - '0');
+    while (pos < size && tokenizer_detail::IsDigit(bytes[pos])) ++pos;  // beyond the counted
     if (negative) value = -value;
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();

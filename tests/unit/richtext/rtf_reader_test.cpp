@@ -105,6 +105,60 @@ TEST(ReadRtf, SeesEverySpecialByteAtEveryOffset) {
   }
 }
 
+// Text known to be ASCII is copied as it is; a byte of 0x80 or above anywhere in a stretch,
+// before a special byte or after it, must still go through the code page.
+TEST(ReadRtf, DecodesAHighByteWhereverItFallsInAStretch) {
+  for (std::size_t length = 1; length < 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'x');
+      std::string expected = text;
+      text[at] = '\xE9';
+      expected.replace(at, 1, "\u00E9");
+      const std::string rtf = "{\\rtf1 " + text + "\\par " + text + "}";
+      EXPECT_EQ(ReadRtf(rtf).PlainText(), expected + "\n" + expected) << rtf;
+    }
+  }
+}
+
+// In a double-byte code page an ASCII byte may be the second half of a character begun by
+// the byte before it, so it waits with the rest instead of being copied at once.
+TEST(ReadRtf, KeepsAnAsciiTrailByteWithItsLeadByte) {
+  const std::string hex = "\\f2 \\'82`\\'82a";
+  const std::string raw = "\\f2 \x82`\x82\x61";
+  for (const std::string after : {"", " and some more text after them"}) {
+    EXPECT_EQ(ReadRtf(Rtf(hex + after)).PlainText(), "\uFF21\uFF22" + after);
+    EXPECT_EQ(ReadRtf(Rtf(raw + after)).PlainText(), "\uFF21\uFF22" + after);
+  }
+}
+
+// A run much longer than the reader's first buffer, of characters of every UTF-8 length and
+// of every way a file gives them (text, \'hh, \uN, pairs of \uN).
+TEST(ReadRtf, ReadsLongRunsWhole) {
+  std::string body, expected;
+  for (int i = 0; i < 2000; ++i) {
+    body += "ab\\'e9\\u8364?\xE9\\u-10179?\\u-8694?";
+    expected += "ab\u00E9\u20AC\u00E9\U0001F60A";
+  }
+  const Document document = ReadRtf(Rtf(body));
+  ASSERT_EQ(document.paragraphs.size(), 1u);
+  ASSERT_EQ(document.paragraphs[0].runs.size(), 1u);
+  EXPECT_EQ(document.paragraphs[0].runs[0].text, expected);
+}
+
+// A parameter counts its first ten digits; the ones after belong to it but are not counted.
+TEST(ReadRtf, CountsTheFirstTenDigitsOfAParameter) {
+  const struct {
+    const char* body;
+    const char* text;
+  } kCases[] = {
+      {"\\uc0\\u65x", "Ax"},           {"\\uc0\\u0000000065x", "Ax"},
+      {"\\uc0\\u00000000659x", "Ax"},  {"\\uc0\\u000000006599999x", "Ax"},
+      {"\\uc0\\u-65471x", "Ax"},       {"\\uc0\\u-0000065471x", "Ax"},
+      {"\\uc0\\u-00000654719x", "Ax"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ReadRtf(Rtf(c.body)).PlainText(), c.text) << c.body;
+}
+
 TEST(ReadRtf, RefusesContentThatIsNotRtf) {
   for (const char* bytes : {"", "{\\rt", "hello", "{\\RTF1}", " {\\rtf1}"}) {
     EXPECT_THROW(ReadRtf(bytes), NotRtf) << bytes;
