@@ -1,9 +1,11 @@
 // One favourites list of ENTRIES entries through the favourites window, as the program meets
 // it: creation (read and parse), the memory it adds, the first and a later showing of the
 // window, the longest stall of the UI thread while the list shows and is scrolled through
-// (spell checking included), Add, and the shutdown write. Prints one JSON object.
+// (spell checking included: when it starts after the showing, and the longest stall it worked
+// in; Ignore All on a word), Add, and the shutdown write. Prints one JSON object.
 //   favourites-showing ENTRIES [REPEATS]     (needs a display: tests/session/run-in-session)
 //   favourites-showing --write ENTRIES FILE  writes the list of ENTRIES entries to FILE
+#include <gspell/gspell.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -14,7 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bench/richtext/favourites_fixture.h"
@@ -53,14 +58,51 @@ void PumpPending() {
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 }
 
-// The longest time the main loop went without running a 1 ms timer, while it ran.
+// The spell checker's work, seen from outside: it takes its underline off every range it
+// checks and puts it on the words it finds misspelt, in any text buffer.
+struct SpellWatch {
+  bool worked = false;  // since the watch last looked
+  std::optional<Clock::time_point> firstWork;
+  SpellWatch() {
+    for (const char* signal : {"apply-tag", "remove-tag"})
+      g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_TEXT_BUFFER), 0, OnTag, this,
+                                 nullptr);
+  }
+  static gboolean OnTag(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+    auto* watch = static_cast<SpellWatch*>(data);
+    if (watch->IsSpellMark(GTK_TEXT_TAG(g_value_get_object(&values[1])))) {
+      watch->worked = true;
+      if (!watch->firstWork) watch->firstWork = Clock::now();
+    }
+    return TRUE;
+  }
+  // Asked once a tag: every tag the list is built with passes here.
+  bool IsSpellMark(GtkTextTag* tag) {
+    auto [known, added] = spellMark.try_emplace(tag, false);
+    if (added) {  // an underline of the theme's error colour; the list's own have none
+      PangoUnderline underline = PANGO_UNDERLINE_NONE;
+      gboolean colourSet = FALSE;
+      g_object_get(tag, "underline", &underline, "underline-rgba-set", &colourSet, nullptr);
+      known->second =
+          underline == PANGO_UNDERLINE_ERROR || (underline != PANGO_UNDERLINE_NONE && colourSet);
+    }
+    return known->second;
+  }
+  std::unordered_map<GtkTextTag*, bool> spellMark;
+};
+
+// The longest time the main loop went without running a 1 ms timer, while it ran; and the
+// longest of those in which the spell checker worked.
 struct StallWatch {
+  SpellWatch& spell;
   Clock::time_point last = Clock::now();
   double longestMs = 0;
+  double longestSpellMs = 0;
   guint source = 0;
   void Start() {
     last = Clock::now();
-    longestMs = 0;
+    longestMs = longestSpellMs = 0;
+    spell.worked = false;
     source = g_timeout_add_full(G_PRIORITY_HIGH, 1, Tick, this, nullptr);
   }
   double Stop() {
@@ -69,7 +111,10 @@ struct StallWatch {
   }
   static gboolean Tick(gpointer data) {
     auto* watch = static_cast<StallWatch*>(data);
-    watch->longestMs = std::max(watch->longestMs, MillisecondsSince(watch->last));
+    const double stall = MillisecondsSince(watch->last);
+    watch->longestMs = std::max(watch->longestMs, stall);
+    if (std::exchange(watch->spell.worked, false))
+      watch->longestSpellMs = std::max(watch->longestSpellMs, stall);
     watch->last = Clock::now();
     return G_SOURCE_CONTINUE;
   }
@@ -116,6 +161,17 @@ void ScrollThrough() {
   }
 }
 
+// What Ignore All on a misspelt word of the list costs the UI thread, in milliseconds.
+double IgnoreAll() {
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(TextView()));
+  GspellChecker* checker =
+      gspell_text_buffer_get_spell_checker(gspell_text_buffer_get_from_gtk_text_buffer(buffer));
+  if (!checker) return -1;
+  auto start = Clock::now();
+  gspell_checker_add_word_to_session(checker, "Noticias", -1);  // in the list's titles
+  return MillisecondsSince(start);
+}
+
 void WriteList(std::size_t entries, const std::string& path) {
   std::string rtf = richtext::WriteRtf(MakeFavourites(entries));
   std::ofstream(path, std::ios::binary | std::ios::trunc) << rtf;
@@ -142,7 +198,8 @@ int main(int argc, char** argv) {
   const double createMs = MillisecondsSince(start);
   const double rssCreated = RssMiB();
   // What runs once the main loop is idle (a view built in slices, for instance).
-  StallWatch watch;
+  SpellWatch spell;
+  StallWatch watch{spell};
   watch.Start();
   start = Clock::now();
   PumpUntil([&] { return MillisecondsSince(start) > 3000; });
@@ -150,11 +207,18 @@ int main(int argc, char** argv) {
   const double rssIdle = RssMiB();
 
   watch.Start();
+  const auto showStart = Clock::now();
   const double firstShowMs = ShowAndDraw();
   start = Clock::now();
   PumpUntil([&] { return MillisecondsSince(start) > 2000; });  // spell checking settles
   ScrollThrough();
   const double showStallMs = watch.Stop();
+  const double ignoreAllMs = IgnoreAll();
+  const double spellStallMs = watch.longestSpellMs;
+  const double spellReadyMs =
+      spell.firstWork
+          ? std::chrono::duration<double, std::milli>(*spell.firstWork - showStart).count()
+          : -1;
   const double rssShown = RssMiB();
   std::vector<double> laterShows;
   for (int i = 0; i < repeats; ++i) {
@@ -182,11 +246,12 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"entries\": %zu, \"file_mib\": %.1f, \"create_ms\": %.1f, \"idle_stall_ms\": %.1f, "
       "\"first_show_ms\": %.1f, \"later_show_ms\": %.1f, \"show_stall_ms\": %.1f, "
+      "\"spell_ready_ms\": %.1f, \"spell_stall_ms\": %.1f, \"ignore_all_ms\": %.1f, "
       "\"add_ms\": %.1f, \"shutdown_write_ms\": %.1f, \"rss_created_mib\": %.1f, "
       "\"rss_idle_mib\": %.1f, \"rss_shown_mib\": %.1f, \"rss_base_mib\": %.1f}\n",
       entries, fileMiB, createMs, idleStallMs, firstShowMs, Median(laterShows), showStallMs,
-      Median(adds), Median(saves), rssCreated - rssBefore, rssIdle - rssBefore,
-      rssShown - rssBefore, rssBefore);
+      spellReadyMs, spellStallMs, ignoreAllMs, Median(adds), Median(saves), rssCreated - rssBefore,
+      rssIdle - rssBefore, rssShown - rssBefore, rssBefore);
   std::fflush(stdout);
   std::filesystem::remove(FavouritesPath());
   std::_Exit(0);  // the list's own write at exit is measured above

@@ -526,7 +526,8 @@ TEST_F(RichEditTest, SpellCheckingStartsWhenTheViewIsFirstShown) {
   GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(View());
   EXPECT_FALSE(gspell_text_view_get_inline_spell_checking(spell)) << "not while hidden";
   ShowWindow();
-  EXPECT_TRUE(gspell_text_view_get_inline_spell_checking(spell));
+  // Its dictionaries load on a worker thread; the limit is no measure.
+  EXPECT_TRUE(PumpUntil([&] { return gspell_text_view_get_inline_spell_checking(spell); }, 20000));
   GspellTextBuffer* buffer = gspell_text_buffer_get_from_gtk_text_buffer(Buffer());
   EXPECT_NE(gspell_text_buffer_get_spell_checker(buffer), nullptr);
 }

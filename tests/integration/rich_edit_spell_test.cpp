@@ -1,0 +1,159 @@
+// The rich-edit control's spell checking in a real window: the checker arrives after the
+// view's first showing (its dictionaries load on a worker thread), marks misspelt words and
+// leaves links alone, and the context menu offers the languages once it is there.
+#include <gspell/gspell.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/main_loop.h"
+#include "toolkit/rich_edit.h"
+
+using tamlo::test::PumpUntil;
+using toolkit::TRichEdit;
+
+namespace {
+
+constexpr int kLoadMs = 20000;  // a limit, not a measure: the dictionaries take ~100 ms
+
+// "Thiss" is misspelt; so are the named link's "Pagge" and the address's "wrongg", which are
+// links and stay unmarked.
+const char kListRtf[] =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Sans;}}\\f0\\fs16 "
+    "Thiss list {\\field{\\*\\fldinst HYPERLINK \"http://127.0.0.1/a.html\"}"
+    "{\\fldrslt {\\ul Pagge here}}} and http://wrongg.example/\\par}";
+const std::string kText = "Thiss list Pagge here and http://wrongg.example/";
+
+// gspell's mark: an underline of the theme's error colour (ours have none of their own).
+bool IsSpellMark(GtkTextTag* tag) {
+  PangoUnderline underline = PANGO_UNDERLINE_NONE;
+  gboolean colourSet = FALSE;
+  g_object_get(tag, "underline", &underline, "underline-rgba-set", &colourSet, nullptr);
+  return underline == PANGO_UNDERLINE_ERROR || (underline != PANGO_UNDERLINE_NONE && colourSet);
+}
+
+bool IsMarkedMisspelt(GtkTextBuffer* buffer, int offset) {
+  GtkTextIter iter;
+  gtk_text_buffer_get_iter_at_offset(buffer, &iter, offset);
+  GSList* tags = gtk_text_iter_get_tags(&iter);
+  bool marked = false;
+  for (GSList* item = tags; item; item = item->next)
+    marked = marked || IsSpellMark(GTK_TEXT_TAG(item->data));
+  g_slist_free(tags);
+  return marked;
+}
+
+int OffsetOf(const std::string& word) {
+  return static_cast<int>(kText.find(word));
+}
+
+// The entries the view's context menu gets, by label (mnemonics as GTK keeps them).
+GtkWidget* MenuEntry(GtkWidget* menu, const std::string& label) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  GtkWidget* found = nullptr;
+  for (GList* item = children; item && !found; item = item->next) {
+    if (!GTK_IS_MENU_ITEM(item->data)) continue;
+    const gchar* text = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+    if (text && label == text) found = GTK_WIDGET(item->data);
+  }
+  g_list_free(children);
+  return found;
+}
+
+class RichEditSpellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 600, 300);
+    edit_ = std::make_unique<TRichEdit>();
+    edit_->SetAutoURLDetect(true);
+    gtk_container_add(GTK_CONTAINER(window_), static_cast<GtkWidget*>(edit_->NativeWidget()));
+    g_object_ref_sink(menu_);
+  }
+  void TearDown() override {
+    edit_.reset();
+    gtk_widget_destroy(window_);
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+    PumpUntil([] { return !gtk_events_pending(); });
+  }
+
+  GtkTextView* View() const { return GTK_TEXT_VIEW(edit_->TextWidget()); }
+  GtkTextBuffer* Buffer() const { return gtk_text_view_get_buffer(View()); }
+  GspellChecker* Checker() const {
+    return gspell_text_buffer_get_spell_checker(
+        gspell_text_buffer_get_from_gtk_text_buffer(Buffer()));
+  }
+  bool Checking() const {
+    return Checker() && gspell_text_view_get_inline_spell_checking(
+                            gspell_text_view_get_from_gtk_text_view(View()));
+  }
+  void Load() {
+    const std::string path = std::string(g_get_tmp_dir()) + "/spell-list.rtf";
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), kListRtf, -1, nullptr));
+    edit_->LoadFromFile(path);
+  }
+  void Show() {
+    gtk_widget_show_all(window_);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window_) != 0; }));
+  }
+  // The Language entry of the view's context menu, as a right click makes it.
+  GtkWidget* LanguageEntry() {
+    g_signal_emit_by_name(View(), "populate-popup", menu_);
+    return MenuEntry(menu_, "_Language");
+  }
+
+  GtkWidget* window_ = nullptr;
+  GtkWidget* menu_ = gtk_menu_new();
+  std::unique_ptr<TRichEdit> edit_;
+};
+
+TEST_F(RichEditSpellTest, TheCheckerArrivesAfterTheFirstShowingAndMarksMisspeltWordsNotLinks) {
+  Load();
+  edit_->SetSpellChecking(true);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(Checker(), nullptr) << "no dictionaries for a view nobody has seen";
+  Show();
+  ASSERT_TRUE(PumpUntil([&] { return Checking(); }, kLoadMs));
+  ASSERT_NE(gspell_checker_get_language(Checker()), nullptr)
+      << "no dictionary for the session's language or en_US (hunspell-en-us)";
+  ASSERT_TRUE(PumpUntil([&] { return IsMarkedMisspelt(Buffer(), OffsetOf("Thiss")); }, kLoadMs));
+  EXPECT_FALSE(IsMarkedMisspelt(Buffer(), OffsetOf("list")));
+  EXPECT_FALSE(IsMarkedMisspelt(Buffer(), OffsetOf("Pagge"))) << "a named link";
+  EXPECT_FALSE(IsMarkedMisspelt(Buffer(), OffsetOf("wrongg"))) << "a detected address";
+}
+
+TEST_F(RichEditSpellTest, IgnoreAllTakesTheMarksOffTheWordAndOnlyThatWord) {
+  edit_->SetText("Thiss list, zorbl and thiss again");
+  edit_->SetSpellChecking(true);
+  Show();
+  ASSERT_TRUE(PumpUntil([&] { return Checking(); }, kLoadMs));
+  const std::string text = edit_->Text();
+  const int again = static_cast<int>(text.find("thiss"));
+  ASSERT_TRUE(PumpUntil([&] { return IsMarkedMisspelt(Buffer(), again); }, kLoadMs));
+  gspell_checker_add_word_to_session(Checker(), "thiss", -1);  // what Ignore All does
+  EXPECT_TRUE(PumpUntil([&] { return !IsMarkedMisspelt(Buffer(), again); }, kLoadMs));
+  EXPECT_TRUE(IsMarkedMisspelt(Buffer(), static_cast<int>(text.find("zorbl"))));
+}
+
+TEST_F(RichEditSpellTest, TheContextMenuOffersTheLanguagesOnceTheCheckerIsThere) {
+  edit_->SetText("Thiss list");
+  edit_->SetSpellChecking(true);
+  EXPECT_EQ(LanguageEntry(), nullptr) << "gspell's languages are not asked for before";
+  Show();
+  ASSERT_TRUE(PumpUntil([&] { return Checking(); }, kLoadMs));
+  GtkWidget* entry = LanguageEntry();
+  ASSERT_NE(entry, nullptr);
+  GtkWidget* languages = gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry));
+  const GspellLanguage* current = gspell_checker_get_language(Checker());
+  ASSERT_NE(current, nullptr);
+  GtkWidget* choice = MenuEntry(languages, gspell_language_get_name(current));
+  ASSERT_NE(choice, nullptr);
+  gtk_menu_item_activate(GTK_MENU_ITEM(choice));
+  EXPECT_EQ(gspell_checker_get_language(Checker()), current);
+}
+
+}  // namespace
