@@ -228,7 +228,7 @@ TEST_F(RichEditTest, AnAppendWhileALongListIsStillGoingIntoTheViewGoesToItsEnd) 
   file += "}";
   Put(File("long.ini"), file);
   const std::string entry = "18/12/2026: Added\r\nhttp://example.com/added";
-  for (int idleMs : {0, 5, 3000}) {
+  for (int idleMs : {0, 2005, 5000}) {  // none, some or all of it (it begins after 2 s)
     SCOPED_TRACE(idleMs);
     edit_->LoadFromFile(File("long.ini"));
     PumpFor(idleMs);

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -561,6 +562,16 @@ gboolean BuildOnIdle(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// A list read at start-up goes into its view once the first page has had time to load: the
+// slices would otherwise come between the page's own events.
+constexpr guint kBuildDelayMs = 2000;
+
+gboolean StartBuilding(gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  impl->buildSource = g_idle_add_full(G_PRIORITY_LOW, BuildOnIdle, impl, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void TRichEdit::Impl::BuildLater(richtext::Document document) {
@@ -575,7 +586,7 @@ void TRichEdit::Impl::BuildLater(richtext::Document document) {
   built = 0;
   if (!placeholder) placeholder = gtk_text_buffer_new(nullptr);
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), placeholder);
-  buildSource = g_idle_add_full(G_PRIORITY_LOW, BuildOnIdle, this, nullptr);
+  buildSource = g_timeout_add_full(G_PRIORITY_LOW, kBuildDelayMs, StartBuilding, this, nullptr);
 }
 
 namespace {
@@ -680,9 +691,13 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
   built = last;
   --filling;
   if (built < pending->paragraphs.size()) return false;
+  // Freeing a long list's many small blocks takes a tenth of a second or more: another thread
+  // does it, and then gives them back to the system (without that the process keeps them).
+  std::thread([document = std::move(*pending)]() mutable {
+    document = richtext::Document();
+    ::malloc_trim(0);
+  }).detach();
   pending.reset();
-  // The document's many small blocks are free now; without this the process keeps them.
-  ::malloc_trim(0);
   if (buildSource) g_source_remove(std::exchange(buildSource, 0));
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
   GtkTextIter start;
