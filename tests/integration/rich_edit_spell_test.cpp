@@ -4,6 +4,7 @@
 #include <gspell/gspell.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,27 @@ using toolkit::TRichEdit;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kLoadMs = 20000;  // a limit, not a measure: the dictionaries take ~100 ms
+
+// A second language for the session: en_US's dictionary under another name, where enchant
+// looks for the user's own (the session's config folder), before any checker lists them.
+class SecondLanguage : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const fs::path folder = fs::path(g_get_user_config_dir()) / "enchant" / "hunspell";
+    fs::create_directories(folder);
+    for (const char* part : {".aff", ".dic"}) {
+      const fs::path installed = fs::path("/usr/share/hunspell") / ("en_US" + std::string(part));
+      std::error_code missing;  // then only en_US, and the test that switches says so
+      fs::copy_file(installed, folder / ("en_GB" + std::string(part)),
+                    fs::copy_options::overwrite_existing, missing);
+    }
+  }
+};
+::testing::Environment* const kSecondLanguage =
+    ::testing::AddGlobalTestEnvironment(new SecondLanguage);
 
 // "Thiss" is misspelt; so are the named link's "Pagge" and the address's "wrongg", which are
 // links and stay unmarked.
@@ -61,6 +82,14 @@ GtkWidget* MenuEntry(GtkWidget* menu, const std::string& label) {
   }
   g_list_free(children);
   return found;
+}
+
+GtkWidget* NextEntry(GtkWidget* menu, GtkWidget* entry) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  GList* at = g_list_find(children, entry);
+  GtkWidget* next = at && at->next ? GTK_WIDGET(at->next->data) : nullptr;
+  g_list_free(children);
+  return next;
 }
 
 class RichEditSpellTest : public ::testing::Test {
@@ -147,13 +176,26 @@ TEST_F(RichEditSpellTest, TheContextMenuOffersTheLanguagesOnceTheCheckerIsThere)
   ASSERT_TRUE(PumpUntil([&] { return Checking(); }, kLoadMs));
   GtkWidget* entry = LanguageEntry();
   ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(NextEntry(menu_, entry))) << "apart from the view's own";
   GtkWidget* languages = gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry));
-  const GspellLanguage* current = gspell_checker_get_language(Checker());
+  GspellChecker* before = Checker();
+  const GspellLanguage* current = gspell_checker_get_language(before);
   ASSERT_NE(current, nullptr);
-  GtkWidget* choice = MenuEntry(languages, gspell_language_get_name(current));
-  ASSERT_NE(choice, nullptr);
-  gtk_menu_item_activate(GTK_MENU_ITEM(choice));
-  EXPECT_EQ(gspell_checker_get_language(Checker()), current);
+  GtkWidget* same = MenuEntry(languages, gspell_language_get_name(current));
+  ASSERT_NE(same, nullptr);
+  gtk_menu_item_activate(GTK_MENU_ITEM(same));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(Checker(), before) << "the language in use stays as it is";
+
+  const GspellLanguage* british = gspell_language_lookup("en_GB");
+  if (!british || british == current) GTEST_SKIP() << "no second language to switch to";
+  GtkWidget* other = MenuEntry(languages, gspell_language_get_name(british));
+  ASSERT_NE(other, nullptr);
+  gtk_menu_item_activate(GTK_MENU_ITEM(other));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return Checker() && gspell_checker_get_language(Checker()) == british; }, kLoadMs));
+  EXPECT_TRUE(Checking());
+  EXPECT_TRUE(PumpUntil([&] { return IsMarkedMisspelt(Buffer(), 0); }, kLoadMs));
 }
 
 }  // namespace

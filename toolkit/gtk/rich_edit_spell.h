@@ -1,10 +1,13 @@
 // The rich-edit control's inline spell checking (gspell): off on links, started at the
 // view's first showing with a checker whose dictionaries a worker thread loads, so the view
-// shows at once and its marks follow. Internal to the rich-edit control.
+// shows at once and its marks follow; a language chosen from the context menu loads the same
+// way. Internal to the rich-edit control.
 #pragma once
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+
+typedef struct _GspellLanguage GspellLanguage;
 
 namespace toolkit::gtk {
 
@@ -21,11 +24,16 @@ class SpellChecking {
   void Set(bool on);
 
  private:
-  void StartLoading();
+  void StartLoading(const GspellLanguage* language);  // the default language when null
+  void CancelLoading();
   void Attach(GObject* checker);
   void Apply();
+  void Choose(const GspellLanguage* language);
+  GtkWidget* LanguageMenu();
   static void OnFirstMap(GtkWidget* view, SpellChecking* self);
   static void OnLoaded(GObject*, GAsyncResult* result, gpointer self);
+  static void OnPopupStart(GtkTextView*, GtkWidget* popup, SpellChecking* self);
+  static void OnPopupEnd(GtkTextView*, GtkWidget* popup, SpellChecking* self);
 
   GtkTextView* view_;
   GtkTextBuffer* buffer_;
@@ -33,6 +41,7 @@ class SpellChecking {
   gulong firstMapHandler_ = 0;
   GCancellable* loading_ = nullptr;  // while a worker loads the checker
   bool attached_ = false;            // the buffer has its checker
+  int popupItems_ = 0;               // the context menu's own entries, before gspell's
 };
 
 }  // namespace toolkit::gtk
