@@ -30,6 +30,10 @@ void TApplication::Initialize() {
   // Before GTK starts its threads: the engine's switches for the whole process are
   // environment variables.
   webkit::PrepareEngineEnvironment(webkit::MachineHasGpu());
+  // Whether the engine's sandbox can start is found out by a short run of bubblewrap (some
+  // 35 ms), which goes on while GTK starts and the windows are built; the engine reads the
+  // answer before its first view. Started after GTK, it kept the engine waiting some 6 ms.
+  webkit::StartSandboxCheck();
   // A plain GTK main loop rather than GtkApplication: a second copy of the program must be a
   // process of its own, never handed over to the first.
   gtk_init(nullptr, nullptr);
@@ -37,9 +41,6 @@ void TApplication::Initialize() {
   // Asked for now, that runs while the windows are built, instead of holding up the first
   // text control (and with it the engine's start) by some 10 ms.
   pango_cairo_font_map_get_default();
-  // Whether the engine's sandbox can start is found out by a short run of bubblewrap, which
-  // goes on while the windows are built; the engine reads the answer before its first view.
-  webkit::StartSandboxCheck();
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
