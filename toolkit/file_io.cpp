@@ -50,6 +50,7 @@ class FileDescriptor {
   }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
   // 0 on success, else the errno of close.
   int Close() {
     int fd = fd_;
@@ -382,7 +383,7 @@ namespace {
 // Writes `content` in place of the file, as ReplaceFileContent says. With `expected`, only
 // while the file is the one it names and a temporary file can be made: nullopt otherwise.
 std::optional<FileIdentity> Replace(const String& path, NewContent content, TemporaryFiles kind,
-                                    const FileIdentity* expected) {
+                                    const FileIdentity* expected, PreparedTail* prepared) {
   const String target = ResolveLinks(path);
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;
@@ -411,7 +412,14 @@ std::optional<FileIdentity> Replace(const String& path, NewContent content, Temp
   const String directory = DirectoryOf(target);
   const String prefix = TemporaryPrefix(target);
   RemoveStaleTemporaryFiles(directory, prefix);
-  Temporary temporary = MakeTemporary(directory, prefix, kind);
+  Temporary temporary;
+  if (const int ready = prepared ? prepared->Take(target, *expected, content.kept) : -1;
+      ready >= 0) {
+    temporary.file = FileDescriptor(ready);  // holds the bytes kept, its offset after them
+    content.source = -1;
+  } else {
+    temporary = MakeTemporary(directory, prefix, kind);
+  }
   if (!temporary.file.valid()) {
     // Only a folder that refuses new files has the file written in place; where there is no
     // room for another copy, writing in place would tear the file half-way.
@@ -459,13 +467,39 @@ FileIdentity ReplaceFileContent(const String& path, std::string_view bytes) {
 }
 
 FileIdentity ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind) {
-  return *Replace(path, {bytes}, kind, nullptr);
+  return *Replace(path, {bytes}, kind, nullptr, nullptr);
+}
+
+PreparedTail::~PreparedTail() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int PreparedTail::Take(const String& target, const FileIdentity& file, std::uint64_t kept) {
+  if (target != target_ || !(file == file_) || kept != kept_) return -1;
+  return std::exchange(fd_, -1);
+}
+
+std::unique_ptr<PreparedTail> PrepareTail(const String& path, const FileIdentity& expected,
+                                          std::uint64_t kept) {
+  const String target = ResolveLinks(path);
+  FileDescriptor source(::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  struct stat opened;
+  if (!source.valid() || ::fstat(source.get(), &opened) != 0 ||
+      !(IdentityFrom(opened) == expected) || static_cast<std::uint64_t>(opened.st_size) < kept)
+    return nullptr;
+  Temporary temporary = UnnamedTemporary(DirectoryOf(target));
+  if (!temporary.file.valid()) return nullptr;
+  ::flock(temporary.file.get(), LOCK_EX);
+  if (CopyPrefix(source.get(), temporary.file.get(), kept) != 0 ||
+      ::fsync(temporary.file.get()) != 0)
+    return nullptr;
+  return std::make_unique<PreparedTail>(temporary.file.Release(), target, expected, kept);
 }
 
 std::optional<FileIdentity> ReplaceFileTail(const String& path, const FileIdentity& expected,
                                             std::uint64_t kept, std::string_view tail,
-                                            TemporaryFiles kind) {
-  return Replace(path, {tail, -1, kept}, kind, &expected);
+                                            TemporaryFiles kind, PreparedTail* prepared) {
+  return Replace(path, {tail, -1, kept}, kind, &expected, prepared);
 }
 
 }  // namespace toolkit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,12 +67,37 @@ FileIdentity ReplaceFileContent(const String& path, std::string_view bytes);
 enum class TemporaryFiles { kUnnamedWherePossible, kNamed };
 FileIdentity ReplaceFileContent(const String& path, std::string_view bytes, TemporaryFiles kind);
 
+// A replacement made ready ahead of time: an unnamed temporary file beside the file, holding
+// its first bytes, already on disk. Replacing the file by them and a tail then costs the tail.
+class PreparedTail {
+ public:
+  PreparedTail(int fd, String target, FileIdentity file, std::uint64_t kept)
+      : fd_(fd), target_(std::move(target)), file_(file), kept_(kept) {}
+  ~PreparedTail();
+  PreparedTail(const PreparedTail&) = delete;
+  PreparedTail& operator=(const PreparedTail&) = delete;
+  // The descriptor, when it was made for this file and these bytes; -1 otherwise or once taken.
+  int Take(const String& target, const FileIdentity& file, std::uint64_t kept);
+
+ private:
+  int fd_;
+  String target_;
+  FileIdentity file_;
+  std::uint64_t kept_;
+};
+
+// Copies the first `kept` bytes of the file `expected` names into a new unnamed file beside it
+// and flushes it to disk (slow for a long file: for another thread); nullptr where it cannot.
+std::unique_ptr<PreparedTail> PrepareTail(const String& path, const FileIdentity& expected,
+                                          std::uint64_t kept);
+
 // As ReplaceFileContent, the new content being the file's first `kept` bytes followed by
-// `tail`, copied by the system without passing through the process; only while the file is
-// still the one `expected` names. Nullopt, and nothing written, when it is not (or it is
-// shorter than `kept`, or only an in-place write would do): then write it whole.
+// `tail`, copied by the system without passing through the process (or taken from `prepared`,
+// when it was made for this file); only while the file is still the one `expected` names.
+// Nullopt, and nothing written, when it is not (or it is shorter than `kept`, or only an
+// in-place write would do): then write it whole.
 std::optional<FileIdentity> ReplaceFileTail(
     const String& path, const FileIdentity& expected, std::uint64_t kept, std::string_view tail,
-    TemporaryFiles kind = TemporaryFiles::kUnnamedWherePossible);
+    TemporaryFiles kind = TemporaryFiles::kUnnamedWherePossible, PreparedTail* prepared = nullptr);
 
 }  // namespace toolkit

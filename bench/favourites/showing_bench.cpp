@@ -229,15 +229,29 @@ int main(int argc, char** argv) {
   gtk_widget_hide(Window());
   PumpPending();
 
+  // A second of the program's life between one Add and the next (a user's are further apart),
+  // and before the shutdown write.
+  auto pause = [] {
+    bool over = false;
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 1000,
+        +[](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &over, nullptr);
+    PumpUntil([&] { return over; });
+  };
   std::vector<double> adds, saves;
   for (int i = 0; i < repeats; ++i) {
+    pause();
     start = Clock::now();
     LauncherFrm->AddEntry(
         FavouriteEntry("18/12/2026", "Start Page", "http://127.0.0.1:47831/start.html"));
     adds.push_back(MillisecondsSince(start));
-    PumpPending();
   }
   for (int i = 0; i < repeats; ++i) {
+    pause();
     start = Clock::now();
     LauncherFrm->SaveList();  // what the destroy handler does at shutdown
     saves.push_back(MillisecondsSince(start));

@@ -812,8 +812,10 @@ TEST_F(RichEditTest, AWriteAfterAppendsGivesTheFileAWholeWriteGives) {
   struct Case {
     const char* name;
     std::function<void()> before;  // what happens between loading and appending
+    int pauseMs = 0;               // between one write and the next append
   } cases[] = {
       {"not in the view yet", [] {}},
+      {"in the view, with time between the writes", [this] { View(); }, 1000},
       {"in the view", [this] { View(); }},
       {"after typing",
        [this] {
@@ -847,6 +849,7 @@ TEST_F(RichEditTest, AWriteAfterAppendsGivesTheFileAWholeWriteGives) {
       whole.SaveToFile(File("whole.ini"));  // another file: written whole
       EXPECT_EQ(Get(File("list.ini")), Get(File("whole.ini")));
       EXPECT_EQ(whole.Text(), edit_->Text());
+      PumpFor(c.pauseMs);  // the next write's first part is made ready meanwhile
     }
   }
 }

@@ -40,6 +40,10 @@ struct LinkSpan {
   String url;
 };
 
+// When the next write's first part is prepared: well after start-up, soon after a write.
+constexpr guint kPrepareAfterLoadMs = 4000;
+constexpr guint kPrepareAfterWriteMs = 300;
+
 struct Press {
   guint button = 0;
   double x = 0, y = 0;
@@ -49,6 +53,7 @@ struct Press {
 // A file that holds exactly the writer's bytes for the document as it then was, and where
 // those bytes' last paragraph begins.
 struct WrittenFile {
+  String path;
   FileIdentity file;
   richtext::RtfEnding ending;
 };
@@ -59,13 +64,13 @@ struct Parsed {
   std::optional<WrittenFile> written;  // when the file is what writing the document gives
 };
 
-Parsed Parse(const std::string& bytes, const std::string& codeset,
+Parsed Parse(const std::string& bytes, const std::string& codeset, const String& path,
              const std::optional<FileIdentity>& identity) {
   Parsed parsed{richtext::ReadDocument(bytes, codeset).document, std::nullopt};
   if (identity) {
     richtext::RtfEnding ending;
     if (richtext::WriteRtf(parsed.document, ending) == bytes)
-      parsed.written = WrittenFile{*identity, std::move(ending)};
+      parsed.written = WrittenFile{path, *identity, std::move(ending)};
   }
   return parsed;
 }
@@ -108,6 +113,16 @@ struct TRichEdit::Impl {
   std::future<Parsed> parsing;
   std::mutex parsedMutex;
   guint parsedSource = 0;  // under parsedMutex
+
+  // The first part of the next write, the file's bytes up to its last paragraph, copied to a
+  // file of its own and flushed on another thread while the program is idle: a write after
+  // an Add then costs the entry, not a long list's whole file.
+  std::future<std::unique_ptr<PreparedTail>> preparing;
+  std::pair<FileIdentity, std::size_t> preparedFor;
+  guint prepareSource = 0;
+  void PrepareLater(guint delayMs);
+  void Prepare();
+  std::unique_ptr<PreparedTail> TakePrepared();
 
   Press press;
 
@@ -157,7 +172,7 @@ struct TRichEdit::Impl {
     Join();
     if (pending) BuildSome(pending->paragraphs.size());
   }
-  void ParseLater(std::string bytes, std::optional<FileIdentity> identity);
+  void ParseLater(std::string bytes, const String& path, std::optional<FileIdentity> identity);
   // Takes the document being read, once it is; rethrows what reading it threw.
   void Join();
   bool Loading() const { return parsing.valid() || pending.has_value(); }
@@ -421,6 +436,8 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
 }
 
 TRichEdit::Impl::~Impl() {
+  if (prepareSource) g_source_remove(prepareSource);
+  if (preparing.valid()) preparing.wait();
   if (parsing.valid()) parsing.wait();
   if (parsedSource) g_source_remove(parsedSource);
   if (idleSource) g_source_remove(idleSource);
@@ -605,12 +622,13 @@ gboolean TakeParsedOnIdle(gpointer data) {
 
 // The document that was here is gone from now on, as far as anyone can tell: everything that
 // could show it waits for the new one.
-void TRichEdit::Impl::ParseLater(std::string bytes, std::optional<FileIdentity> identity) {
+void TRichEdit::Impl::ParseLater(std::string bytes, const String& path,
+                                 std::optional<FileIdentity> identity) {
   Invalidate();
   typingProtected.reset();
-  parsing = std::async(std::launch::async, [this, bytes = std::move(bytes), identity,
+  parsing = std::async(std::launch::async, [this, bytes = std::move(bytes), path, identity,
                                             codeset = LocaleCodeset()]() mutable {
-    Parsed parsed = Parse(bytes, codeset, identity);
+    Parsed parsed = Parse(bytes, codeset, path, identity);
     std::string().swap(bytes);  // a long list's file is megabytes
     std::lock_guard lock(parsedMutex);
     parsedSource = g_idle_add_full(G_PRIORITY_LOW, TakeParsedOnIdle, this, nullptr);
@@ -631,6 +649,49 @@ void TRichEdit::Impl::Join() {
   typingProtected = typing;
   typingOffset = 0;
   inStep = std::move(parsed.written);
+  if (inStep) PrepareLater(kPrepareAfterLoadMs);
+}
+
+namespace {
+
+gboolean PrepareOnIdle(gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  impl->prepareSource = 0;
+  impl->Prepare();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void TRichEdit::Impl::PrepareLater(guint delayMs) {
+  if (prepareSource) g_source_remove(prepareSource);
+  prepareSource = g_timeout_add_full(G_PRIORITY_LOW, delayMs, PrepareOnIdle, this, nullptr);
+}
+
+// One preparation at a time, for the file as it is now.
+void TRichEdit::Impl::Prepare() {
+  if (!inStep) return;
+  const std::pair wanted{inStep->file, inStep->ending.lastParagraphAt};
+  if (preparing.valid() && preparedFor == wanted) return;
+  if (preparing.valid() && preparing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return PrepareLater(kPrepareAfterWriteMs);
+  if (preparing.valid()) preparing = {};  // for a file replaced since
+  preparedFor = wanted;
+  preparing = std::async(std::launch::async, [path = inStep->path, wanted] {
+    return PrepareTail(path, wanted.first, wanted.second);
+  });
+}
+
+// What was prepared for the file as it is now (waiting for it, which is never longer than
+// doing it), or null.
+std::unique_ptr<PreparedTail> TRichEdit::Impl::TakePrepared() {
+  if (!preparing.valid() || preparedFor != std::pair{inStep->file, inStep->ending.lastParagraphAt})
+    return nullptr;
+  try {
+    return preparing.get();
+  } catch (const std::exception&) {
+    return nullptr;  // the write copies the bytes itself, and says what fails
+  }
 }
 
 // The paragraphs from the file's last one on as they are now: that paragraph with the text
@@ -662,10 +723,13 @@ bool TRichEdit::Impl::WriteTail(const String& path) {
   richtext::RtfEnding next;
   const auto rtf = richtext::WriteRtfTail(inStep->ending, *tail, next);
   if (!rtf) return false;
-  const auto written = ReplaceFileTail(path, inStep->file, inStep->ending.lastParagraphAt, *rtf);
+  const auto prepared = TakePrepared();
+  const auto written = ReplaceFileTail(path, inStep->file, inStep->ending.lastParagraphAt, *rtf,
+                                       TemporaryFiles::kUnnamedWherePossible, prepared.get());
   if (!written) return false;
-  inStep = WrittenFile{*written, std::move(next)};
+  inStep = WrittenFile{path, *written, std::move(next)};
   appended.clear();
+  PrepareLater(kPrepareAfterWriteMs);
   return true;
 }
 
@@ -676,8 +740,9 @@ void TRichEdit::Impl::WriteWhole(const String& path) {
       pending ? richtext::WriteRtf(*pending, ending)
               : richtext::WriteRtf(gtk::ReadBuffer(buffer, tags, defaultFormat), ending);
   const FileIdentity written = ReplaceFileContent(path, rtf);
-  inStep = WrittenFile{written, std::move(ending)};
+  inStep = WrittenFile{path, written, std::move(ending)};
   appended.clear();
+  PrepareLater(kPrepareAfterWriteMs);
 }
 
 // Puts up to `paragraphs` more of the pending document into the buffer; true once it is all
@@ -880,7 +945,7 @@ void TRichEdit::LoadFromFile(const String& path) {
   std::optional<FileIdentity> identity;
   std::string bytes = ReadWholeFile(path, &identity);
   impl_->loadedFolder = folder;
-  impl_->ParseLater(std::move(bytes), identity);
+  impl_->ParseLater(std::move(bytes), path, identity);
   if (gtk_widget_get_mapped(impl_->view)) impl_->Join();
 }
 

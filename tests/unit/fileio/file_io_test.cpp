@@ -467,4 +467,46 @@ TEST_P(FileIoEachTemporaryTest, ATailReplacesTheEndOfTheFileItWasMeantFor) {
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
 }
 
+// A tail prepared ahead: the file's first bytes already in a file of their own, which the
+// next replacement of this file with those bytes takes; for any other it is left alone.
+TEST_F(FileIoTest, APreparedTailIsTakenOnlyByTheReplacementItWasMadeFor) {
+  using toolkit::IdentityOf;
+  using toolkit::PrepareTail;
+  using toolkit::ReplaceFileTail;
+  const std::string path = Path("list.ini");
+  const std::string old = "{\\rtf1 first\\par last}\n" + std::string(100000, 'x');
+  toolkit::FileIdentity identity = ReplaceFileContent(path, old);
+  ::chmod(path.c_str(), 0640);
+  identity = *IdentityOf(path);
+
+  auto prepared = PrepareTail(path, identity, 19);
+  ASSERT_NE(prepared, nullptr);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});  // it has no name
+  // Another length, another file: not taken.
+  auto other = ReplaceFileTail(path, identity, 18, "T}\n", TemporaryFiles::kUnnamedWherePossible,
+                               prepared.get());
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(Get(path), old.substr(0, 18) + "T}\n");
+  EXPECT_FALSE(ReplaceFileTail(path, identity, 19, "late}\n", TemporaryFiles::kUnnamedWherePossible,
+                               prepared.get())
+                   .has_value());
+
+  identity = *other;
+  prepared = PrepareTail(path, identity, 14);
+  ASSERT_NE(prepared, nullptr);
+  const auto written = ReplaceFileTail(path, identity, 14, "more\\par last}\n",
+                                       TemporaryFiles::kUnnamedWherePossible, prepared.get());
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(Get(path), old.substr(0, 14) + "more\\par last}\n");
+  EXPECT_EQ(IdentityOf(path), written);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"list.ini"});
+
+  // A file changed since it was prepared for: nothing prepared.
+  ReplaceFileContent(path, "changed");
+  EXPECT_EQ(PrepareTail(path, *written, 3), nullptr);
+  EXPECT_EQ(PrepareTail(path, *IdentityOf(path), 100), nullptr);
+}
+
 }  // namespace
