@@ -4,6 +4,7 @@
 #include <gspell/gspell.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -135,6 +136,11 @@ class RichEditSpellTest : public ::testing::Test {
     return MenuEntry(menu_, "_Language");
   }
 
+  void CloseMenu() {
+    gtk_container_foreach(
+        GTK_CONTAINER(menu_), [](GtkWidget* item, gpointer) { gtk_widget_destroy(item); }, nullptr);
+  }
+
   GtkWidget* window_ = nullptr;
   GtkWidget* menu_ = gtk_menu_new();
   std::unique_ptr<TRichEdit> edit_;
@@ -196,6 +202,29 @@ TEST_F(RichEditSpellTest, TheContextMenuOffersTheLanguagesOnceTheCheckerIsThere)
       [&] { return Checker() && gspell_checker_get_language(Checker()) == british; }, kLoadMs));
   EXPECT_TRUE(Checking());
   EXPECT_TRUE(PumpUntil([&] { return IsMarkedMisspelt(Buffer(), 0); }, kLoadMs));
+}
+
+// A checker and its dictionaries are megabytes; they go when the control goes, also while
+// another language is still loading.
+TEST_F(RichEditSpellTest, AControlDestroyedWhileALanguageLoadsLetsItsCheckerGo) {
+  edit_->SetText("Thiss list");
+  edit_->SetSpellChecking(true);
+  Show();
+  ASSERT_TRUE(PumpUntil([&] { return Checking(); }, kLoadMs));
+  static std::atomic<bool> freed;  // told on the worker that frees it
+  freed = false;
+  g_object_weak_ref(
+      G_OBJECT(Checker()), [](gpointer, GObject*) { freed = true; }, nullptr);
+  GtkWidget* entry = LanguageEntry();
+  ASSERT_NE(entry, nullptr);
+  GList* languages =
+      gtk_container_get_children(GTK_CONTAINER(gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry))));
+  for (GList* item = languages; item; item = item->next)
+    gtk_menu_item_activate(GTK_MENU_ITEM(item->data));  // the last one chosen loads
+  g_list_free(languages);
+  CloseMenu();  // its suggestions hold the checker
+  edit_.reset();
+  EXPECT_TRUE(PumpUntil([] { return freed.load(); }, kLoadMs));
 }
 
 }  // namespace

@@ -8,19 +8,36 @@ namespace toolkit::gtk {
 
 namespace {
 
-// Made on a worker thread: creating a checker loads its language's dictionaries (about
-// 100 ms and several MiB for en_US), which the UI thread must not wait for. Each checker
-// has an enchant broker of its own; what checkers share is gspell's list of languages,
-// filled without a lock by the first one to need it. So one checker is made at a time, and
-// the UI thread asks nothing of gspell's languages (the context menu's language entries)
-// before its view's checker is there.
+// Checkers are made and freed on worker threads: creating one loads its language's
+// dictionaries (about 100 ms and several MiB for en_US), which the UI thread must not wait
+// for. Each checker has an enchant broker of its own; what they share is gspell's list of
+// languages, filled without a lock by the first one to need it, and hunspell's table of
+// characters, counted without a lock by every dictionary made and freed. So one checker is
+// made or freed at a time, never on the UI thread, and the UI thread asks nothing of
+// gspell's languages (the context menu's Language entries) before its view's checker is
+// there.
+GMutex oneAtATime;
+
 void MakeChecker(GTask* task, gpointer, gpointer language, GCancellable*) {
-  static GMutex oneAtATime;
   g_mutex_lock(&oneAtATime);
   // No language: the user's own, else en_US, else any installed one.
   GspellChecker* checker = gspell_checker_new(static_cast<const GspellLanguage*>(language));
   g_mutex_unlock(&oneAtATime);
   g_task_return_pointer(task, checker, g_object_unref);
+}
+
+void FreeChecker(GTask*, gpointer, gpointer checker, GCancellable*) {
+  g_mutex_lock(&oneAtATime);
+  g_object_unref(checker);
+  g_mutex_unlock(&oneAtATime);
+}
+
+// Hands the last reference to `checker` to a worker.
+void Drop(GspellChecker* checker) {
+  GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+  g_task_set_task_data(task, checker, nullptr);
+  g_task_run_in_thread(task, FreeChecker);
+  g_object_unref(task);
 }
 
 // A word the user adds (Ignore All, Add) gspell takes off every mark of it in the buffer at
@@ -53,7 +70,14 @@ SpellChecking::SpellChecking(GtkTextView* view, GtkTextBuffer* buffer)
 
 SpellChecking::~SpellChecking() {
   g_signal_handlers_disconnect_by_data(view_, this);
-  CancelLoading();  // its result then goes nowhere: OnLoaded does not look at this object
+  CancelLoading();  // OnLoaded then does not look at this object
+  if (!attached_) return;
+  // The buffer and the view's inline checking let go of the checker here, the worker last.
+  GspellTextBuffer* spellBuffer = gspell_text_buffer_get_from_gtk_text_buffer(buffer_);
+  GspellChecker* checker =
+      GSPELL_CHECKER(g_object_ref(gspell_text_buffer_get_spell_checker(spellBuffer)));
+  gspell_text_buffer_set_spell_checker(spellBuffer, nullptr);
+  Drop(checker);
 }
 
 // A view that nobody has seen yet (a window created hidden) needs no dictionaries, so their
@@ -80,6 +104,7 @@ void SpellChecking::StartLoading(const GspellLanguage* language) {
   CancelLoading();
   loading_ = g_cancellable_new();
   GTask* task = g_task_new(nullptr, loading_, OnLoaded, this);
+  g_task_set_check_cancellable(task, FALSE);  // a checker no longer wanted comes back too
   g_task_set_task_data(task, const_cast<GspellLanguage*>(language), nullptr);
   g_task_run_in_thread(task, MakeChecker);
   g_object_unref(task);
@@ -92,24 +117,26 @@ void SpellChecking::CancelLoading() {
 }
 
 void SpellChecking::OnLoaded(GObject*, GAsyncResult* result, gpointer data) {
-  // Cancelled: the control is gone, and `data` with it, or another checker was asked for;
-  // the task frees this one.
-  GCancellable* cancellable = g_task_get_cancellable(G_TASK(result));
-  if (g_cancellable_is_cancelled(cancellable)) return;
+  auto* checker = static_cast<GspellChecker*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+  // Cancelled: the control is gone, and `data` with it, or another checker was asked for.
+  if (g_cancellable_is_cancelled(g_task_get_cancellable(G_TASK(result)))) return Drop(checker);
   auto* self = static_cast<SpellChecking*>(data);
   g_clear_object(&self->loading_);
-  auto* checker = static_cast<GObject*>(g_task_propagate_pointer(G_TASK(result), nullptr));
   self->Attach(checker);
-  g_object_unref(checker);
 }
 
-void SpellChecking::Attach(GObject* checker) {
+// Takes the reference to `checker`.
+void SpellChecking::Attach(GspellChecker* checker) {
   // Before gspell's own handlers, which come with the inline checking.
   for (const char* signal : {"word-added-to-session", "word-added-to-personal"})
     g_signal_connect(checker, signal, G_CALLBACK(OnWordAdded), nullptr);
   // Then the inline checking, so the view's visible lines are checked once, with the checker.
-  gspell_text_buffer_set_spell_checker(gspell_text_buffer_get_from_gtk_text_buffer(buffer_),
-                                       GSPELL_CHECKER(checker));
+  GspellTextBuffer* spellBuffer = gspell_text_buffer_get_from_gtk_text_buffer(buffer_);
+  GspellChecker* replaced = gspell_text_buffer_get_spell_checker(spellBuffer);
+  if (replaced) g_object_ref(replaced);
+  gspell_text_buffer_set_spell_checker(spellBuffer, checker);
+  g_object_unref(checker);  // the buffer's now
+  if (replaced) Drop(replaced);
   attached_ = true;
   Apply();
 }

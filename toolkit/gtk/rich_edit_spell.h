@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+typedef struct _GspellChecker GspellChecker;
 typedef struct _GspellLanguage GspellLanguage;
 
 namespace toolkit::gtk {
@@ -26,7 +27,7 @@ class SpellChecking {
  private:
   void StartLoading(const GspellLanguage* language);  // the default language when null
   void CancelLoading();
-  void Attach(GObject* checker);
+  void Attach(GspellChecker* checker);
   void Apply();
   void Choose(const GspellLanguage* language);
   GtkWidget* LanguageMenu();
