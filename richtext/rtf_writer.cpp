@@ -1,9 +1,11 @@
 #include "richtext/rtf_writer.h"
 
+#include <bitset>
 #include <charconv>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,33 @@ constexpr ToggleFormat kToggleFormats[] = {
 
 char HexDigit(int value) {
   return "0123456789abcdef"[value & 0xF];
+}
+
+// The ASCII characters whose byte a code page reads as another character (Johab reads 0x5C
+// as U+20A9 WON SIGN): written as such a byte, they would not come back.
+using AsciiSet = std::bitset<0x80>;
+
+AsciiSet FindAsciiReadOtherwise(int codepage) {
+  AsciiSet changed;
+  if (encoding::FindSingleByteCodepage(codepage) != nullptr) return changed;  // ASCII-based
+  encoding::Decoder decoder;
+  for (int value = 1; value < 0x80; ++value) {
+    const char byte = static_cast<char>(value);
+    std::string decoded;
+    decoder.Decode(codepage, std::string_view(&byte, 1), decoded);
+    if (decoded != std::string_view(&byte, 1)) changed.set(static_cast<std::size_t>(value));
+  }
+  return changed;
+}
+
+// Worked out once per code page and process; null when the code page keeps all of ASCII.
+const AsciiSet* AsciiReadOtherwise(int codepage) {
+  static std::mutex mutex;
+  static std::map<int, AsciiSet> sets;
+  const std::lock_guard lock(mutex);
+  auto found = sets.find(codepage);
+  if (found == sets.end()) found = sets.emplace(codepage, FindAsciiReadOtherwise(codepage)).first;
+  return found->second.any() ? &found->second : nullptr;
 }
 
 class RtfWriter {
@@ -354,12 +383,16 @@ class RtfWriter {
       tablesCharset_ = charset;
       codepage_ = encoding::CodepageForCharset(charset, kDocumentCodepage);
       singleByte_ = encoding::FindSingleByteCodepage(codepage_);
+      asciiReadOtherwise_ = AsciiReadOtherwise(codepage_);
     }
     const int codepage = codepage_;
     const encoding::SingleByteCodepage* singleByte = singleByte_;
+    const AsciiSet* readOtherwise = asciiReadOtherwise_;
     std::size_t pos = 0;
     while (pos < text.size()) {
-      const std::size_t plain = PlainAsciiLength(text, pos);
+      std::size_t plain = PlainAsciiLength(text, pos);
+      if (readOtherwise != nullptr)
+        plain = KeptAsciiLength(text.substr(pos, plain), *readOtherwise);
       if (plain > 0) {
         EndWords();
         out_.append(text, pos, plain);
@@ -367,6 +400,11 @@ class RtfWriter {
         continue;
       }
       const unsigned char byte = static_cast<unsigned char>(text[pos]);
+      if (readOtherwise != nullptr && byte < 0x80 && readOtherwise->test(byte)) {
+        WriteUnicode(byte);  // its byte (for a backslash, \\) would read as another character
+        ++pos;
+        continue;
+      }
       if (byte >= 0x20 && byte < 0x7F) {
         if (byte == '\\' || byte == '{' || byte == '}') {
           EndWords();
@@ -429,6 +467,14 @@ class RtfWriter {
     return end - pos;
   }
 
+  // Length of the start of an ASCII stretch that the code page reads back as it is.
+  static std::size_t KeptAsciiLength(std::string_view ascii, const AsciiSet& readOtherwise) {
+    std::size_t length = 0;
+    while (length < ascii.size() && !readOtherwise.test(static_cast<unsigned char>(ascii[length])))
+      ++length;
+    return length;
+  }
+
   void WriteHex(unsigned char byte) {
     out_ += "\\'";
     out_ += HexDigit(byte >> 4);
@@ -482,6 +528,7 @@ class RtfWriter {
   int tablesCharset_ = -1;  // the character set codepage_ and singleByte_ belong to
   int codepage_ = kDocumentCodepage;
   const encoding::SingleByteCodepage* singleByte_ = nullptr;
+  const AsciiSet* asciiReadOtherwise_ = nullptr;  // of codepage_; null: all of ASCII is kept
 };
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace richtext {
 
 // A complete RTF document: font table, colour table, character formats, and N paragraphs
 // separated by N-1 \par. ASCII is written as text (with \, { and } escaped), other characters
-// as \'hh of the run's font code page where it holds them, else as \uN\'3f. The same document
+// as \'hh of the run's font code page where it holds them, else as \uN\'3f; so is ASCII that
+// the code page reads as another character (Johab's 0x5C is U+20A9). The same document
 // always gives the same bytes, and reading them gives the document back (normalised).
 std::string WriteRtf(const Document& document);
 
