@@ -1,6 +1,8 @@
 #include "toolkit/rich_edit.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -57,6 +59,12 @@ struct WrittenFile {
   FileIdentity file;
   richtext::RtfEnding ending;
 };
+
+// The control's own threads give way to the program's (and the engine's) when the processors
+// are busy, as at start-up, when the first page loads.
+void YieldToTheProgram() {
+  static_cast<void>(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10));
+}
 
 // A file read and turned into a document away from the UI thread.
 struct Parsed {
@@ -628,6 +636,7 @@ void TRichEdit::Impl::ParseLater(std::string bytes, const String& path,
   typingProtected.reset();
   parsing = std::async(std::launch::async, [this, bytes = std::move(bytes), path, identity,
                                             codeset = LocaleCodeset()]() mutable {
+    YieldToTheProgram();
     Parsed parsed = Parse(bytes, codeset, path, identity);
     std::string().swap(bytes);  // a long list's file is megabytes
     std::lock_guard lock(parsedMutex);
@@ -678,6 +687,7 @@ void TRichEdit::Impl::Prepare() {
   if (preparing.valid()) preparing = {};  // for a file replaced since
   preparedFor = wanted;
   preparing = std::async(std::launch::async, [path = inStep->path, wanted] {
+    YieldToTheProgram();
     return PrepareTail(path, wanted.first, wanted.second);
   });
 }
@@ -759,6 +769,7 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
   // Freeing a long list's many small blocks takes a tenth of a second or more: another thread
   // does it, and then gives them back to the system (without that the process keeps them).
   std::thread([document = std::move(*pending)]() mutable {
+    YieldToTheProgram();
     document = richtext::Document();
     ::malloc_trim(0);
   }).detach();
