@@ -11,6 +11,7 @@
 
 #include "richtext/control_words.h"
 #include "richtext/encoding.h"
+#include "richtext/rtf_tokenizer.h"
 
 namespace richtext {
 namespace {
@@ -60,6 +61,30 @@ const AsciiSet* AsciiReadOtherwise(int codepage) {
   auto found = sets.find(codepage);
   if (found == sets.end()) found = sets.emplace(codepage, FindAsciiReadOtherwise(codepage)).first;
   return found->second.any() ? &found->second : nullptr;
+}
+
+// Counts the groups a stretch of RTF opens and leaves open.
+class OpenGroupCounter {
+ public:
+  void OnGroupBegin() { ++open_; }
+  bool OnGroupEnd() {
+    if (open_ > 0) --open_;
+    return true;
+  }
+  void OnControlWord(std::string_view, const std::optional<std::int32_t>&) {}
+  void OnHexByte(std::uint8_t) {}
+  void OnText(std::string_view, bool) {}
+  void OnBinary(std::string_view) {}
+  std::size_t open() const { return open_; }
+
+ private:
+  std::size_t open_ = 0;
+};
+
+std::size_t GroupsLeftOpen(std::string_view rtf) {
+  OpenGroupCounter counter;
+  RtfTokenizer(rtf).Run(counter);
+  return counter.open();
 }
 
 class RtfWriter {
@@ -233,6 +258,8 @@ class RtfWriter {
       from = font.at;
     }
     out_.append(kept.rtf, from);
+    // A group the file it was read from broke off is closed, or it would take in all after it.
+    out_.append(GroupsLeftOpen(kept.rtf), '}');
     pendingDelimiter_ = false;
   }
 
