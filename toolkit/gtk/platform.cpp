@@ -49,7 +49,9 @@ String LocaleCodeset() {
 
 void ShellOpen(const String& path) {
   // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the program through an intermediate
-  // process, so the new copy is detached from this one and never left a zombie.
+  // process, so the new copy is detached from this one and never left a zombie. The copy
+  // inherits this environment, with it the engine's switches and the note that this program
+  // set them (engine_environment.h), so it never hands them on as the user's.
   gchar* argv[] = {const_cast<gchar*>(path.c_str()), nullptr};
   g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
 }

@@ -17,11 +17,13 @@ bool MachineHasGpu();
 // (WEBKIT_DISABLE_COMPOSITING_MODE), the choice each view makes anyway (compositing.h). Made
 // per view only, it left WebKit probing GL when its context is created: Mesa's software
 // driver loaded, an EGL display and a GLX context made, some 140 ms on the way to the first
-// page here. A value the user set is kept.
+// page here. A value the user set is kept. A note beside the switch names it as the program's
+// own, so a copy of the program started from this one (which inherits both) does not take it
+// for the user's and makes its own choice.
 void PrepareEngineEnvironment(bool machineHasGpu);
 
-// Leaves the switches this process set out of the environment of a program started through
-// `context`.
+// Leaves the switches this process set, and the note naming them, out of the environment of a
+// program started through `context`.
 void LeaveOutEngineEnvironment(GAppLaunchContext* context);
 
 }  // namespace toolkit::webkit
