@@ -21,11 +21,14 @@ GtkCssProvider* LineStyle() {
   return provider;
 }
 
+// Mapped while the page loads and unmapped after, never hidden: showing or hiding a child lays
+// the window out again and GTK repaints all of it, sending the page's whole image to the X
+// server once more at each load's start and end; unmapped, only the strip under the line is
+// drawn again.
 void Follow(WebKitWebView* view, GtkWidget* line) {
-  bool loading = webkit_web_view_is_loading(view);
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(line),
                                 webkit_web_view_get_estimated_load_progress(view));
-  gtk_widget_set_visible(line, loading);
+  gtk_widget_set_child_visible(line, webkit_web_view_is_loading(view));
 }
 
 void OnProgress(GObject* view, GParamSpec*, gpointer line) {
@@ -45,6 +48,7 @@ void AttachProgressLine(PageFrame& frame) {
   atk_object_set_name(gtk_widget_get_accessible(line), "Loading");
   gtk_overlay_add_overlay(frame.overlay, line);
   gtk_overlay_set_overlay_pass_through(frame.overlay, line, TRUE);
+  gtk_widget_show(line);
   // Connected with the line as the object: the handlers go when the line does.
   for (const char* signal : {"notify::estimated-load-progress", "notify::is-loading"})
     g_signal_connect_object(frame.view, signal, G_CALLBACK(OnProgress), line, GConnectFlags{});
