@@ -66,6 +66,26 @@ void YieldToTheProgram() {
   static_cast<void>(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10));
 }
 
+// Adds text whose paragraphs '\n' ends to the last of `paragraphs`, in `format`.
+void AddLines(std::vector<richtext::Paragraph>& paragraphs, std::string_view text,
+              const richtext::CharFormat& format) {
+  auto add = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    auto& runs = paragraphs.back().runs;
+    if (!runs.empty() && runs.back().format == format && runs.back().field == 0) {
+      runs.back().text += piece;
+    } else {
+      runs.push_back(richtext::Run{std::string(piece), format});
+    }
+  };
+  for (std::size_t lineEnd; (lineEnd = text.find('\n')) != std::string_view::npos;) {
+    add(text.substr(0, lineEnd));
+    paragraphs.emplace_back();
+    text.remove_prefix(lineEnd + 1);
+  }
+  add(text);
+}
+
 // A file read and turned into a document away from the UI thread.
 struct Parsed {
   richtext::Document document;
@@ -709,18 +729,7 @@ std::unique_ptr<PreparedTail> TRichEdit::Impl::TakePrepared() {
 std::optional<std::vector<richtext::Paragraph>> TRichEdit::Impl::TailParagraphs() const {
   if (!pending && (tags.HasParagraphTags() || tags.emptyLastParagraph)) return std::nullopt;
   std::vector<richtext::Paragraph> tail{inStep->ending.lastParagraph};
-  auto add = [&](std::string_view text, const richtext::CharFormat& format) {
-    if (!text.empty()) tail.back().runs.push_back(richtext::Run{std::string(text), format});
-  };
-  for (const richtext::Run& run : appended) {
-    std::string_view text = run.text;
-    for (std::size_t lineEnd; (lineEnd = text.find('\n')) != std::string_view::npos;) {
-      add(text.substr(0, lineEnd), run.format);
-      tail.emplace_back();
-      text.remove_prefix(lineEnd + 1);
-    }
-    add(text, run.format);
-  }
+  for (const richtext::Run& run : appended) AddLines(tail, run.text, run.format);
   return tail;
 }
 
@@ -785,7 +794,6 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
 // Appends text whose paragraphs '\n' ends to the pending document, in the format of its last
 // character; its last paragraph is not in the buffer yet, so nothing shown changes.
 void TRichEdit::Impl::AppendToPending(std::string_view added) {
-  std::string_view text = added;
   richtext::Document& document = *pending;
   richtext::CharFormat format = defaultFormat;
   for (auto p = document.paragraphs.rbegin(); p != document.paragraphs.rend(); ++p)
@@ -793,21 +801,7 @@ void TRichEdit::Impl::AppendToPending(std::string_view added) {
       format = p->runs.back().format;
       break;
     }
-  auto addText = [&](richtext::Paragraph& paragraph, std::string_view piece) {
-    if (piece.empty()) return;
-    if (!paragraph.runs.empty() && paragraph.runs.back().format == format &&
-        paragraph.runs.back().field == 0) {
-      paragraph.runs.back().text += piece;
-    } else {
-      paragraph.runs.push_back(richtext::Run{std::string(piece), format});
-    }
-  };
-  for (std::size_t lineEnd; (lineEnd = text.find('\n')) != std::string_view::npos;) {
-    addText(document.paragraphs.back(), text.substr(0, lineEnd));
-    document.paragraphs.emplace_back();
-    text.remove_prefix(lineEnd + 1);
-  }
-  addText(document.paragraphs.back(), text);
+  AddLines(document.paragraphs, added, format);
   appended.push_back(richtext::Run{std::string(added), format});
 }
 
