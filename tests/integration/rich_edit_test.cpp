@@ -25,7 +25,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
 #include "toolkit/file_io.h"
-#include "toolkit/gtk/rich_edit_buffer.h"
+#include "toolkit/gtk/rich_edit/rich_edit_buffer.h"
 
 namespace fs = std::filesystem;
 using tamlo::test::PumpUntil;

@@ -1,4 +1,4 @@
-#include "toolkit/gtk/rich_edit_undo.h"
+#include "toolkit/gtk/rich_edit/rich_edit_undo.h"
 
 #include <algorithm>
 #include <utility>

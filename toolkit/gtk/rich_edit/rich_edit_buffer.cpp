@@ -1,4 +1,4 @@
-#include "toolkit/gtk/rich_edit_buffer.h"
+#include "toolkit/gtk/rich_edit/rich_edit_buffer.h"
 
 #include <algorithm>
 #include <cmath>

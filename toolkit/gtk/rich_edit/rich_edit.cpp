@@ -19,9 +19,9 @@
 #include "toolkit/error_box.h"
 #include "toolkit/file_io.h"
 #include "toolkit/gtk/native.h"
-#include "toolkit/gtk/rich_edit_buffer.h"
-#include "toolkit/gtk/rich_edit_spell.h"
-#include "toolkit/gtk/rich_edit_undo.h"
+#include "toolkit/gtk/rich_edit/rich_edit_buffer.h"
+#include "toolkit/gtk/rich_edit/rich_edit_spell.h"
+#include "toolkit/gtk/rich_edit/rich_edit_undo.h"
 #include "toolkit/platform.h"
 
 namespace toolkit {

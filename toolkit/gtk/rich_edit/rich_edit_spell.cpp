@@ -1,4 +1,4 @@
-#include "toolkit/gtk/rich_edit_spell.h"
+#include "toolkit/gtk/rich_edit/rich_edit_spell.h"
 
 #include <gspell/gspell.h>
 
