@@ -54,7 +54,8 @@ std::vector<toolkit::HandlerEntry> TForm1::Handlers() {
           {"ToolBtnAccesoriesClick", Method(this, &TForm1::ToolBtnAccesoriesClick)},
           {"tbBlockClick", Method(this, &TForm1::tbBlockClick)},
           {"WebBrowser1CommandStateChange", Method(this, &TForm1::WebBrowser1CommandStateChange)},
-          {"WebBrowser1TitleChange", Method(this, &TForm1::WebBrowser1TitleChange)}};
+          {"WebBrowser1TitleChange", Method(this, &TForm1::WebBrowser1TitleChange)},
+          {"IEAddress1Exit", Method(this, &TForm1::IEAddress1Exit)}};
 }
 
 // "toolbar/N" is image N of the toolbar; "icons/app" the application icon.
@@ -70,7 +71,14 @@ std::string_view TForm1::FindResource(std::string_view name) const {
 }
 
 void TForm1::FormCreate(TObject*) {
+  AddShortCut({.key = 'L', .ctrl = true}, [this](TObject* s) { FocusAddressBox(s); });
+  AddShortCut({.key = 'D', .alt = true}, [this](TObject* s) { FocusAddressBox(s); });
   WebBrowser1->Navigate(kStartPage);
+}
+
+void TForm1::FocusAddressBox(TObject*) {
+  IEAddress1->SetFocus();
+  IEAddress1->SelectAll();
 }
 
 void TForm1::ToolbtnBackClick(TObject*) {
@@ -90,6 +98,7 @@ void TForm1::ToolBtnRefreshClick(TObject*) {
 }
 
 void TForm1::ToolBtnSearchClick(TObject*) {
+  IEAddress1->SetModified(false);  // the edit is over: the box follows the page again
   WebBrowser1->Navigate(TrimAddress(IEAddress1->Text()));
 }
 
@@ -125,9 +134,16 @@ void TForm1::WebBrowser1CommandStateChange(TObject*, std::int32_t Command, std::
   }
 }
 
+// An address the user is typing stays as it is, caret and selection too; the box follows
+// the page again from the first title after the edit ends.
 void TForm1::WebBrowser1TitleChange(TObject*, const String& Text) {
   Form1->SetCaption(Text);
+  if (IEAddress1->Focused() && IEAddress1->Modified()) return;
   IEAddress1->SetText(WebBrowser1->LocationURL());
+}
+
+void TForm1::IEAddress1Exit(TObject*) {
+  IEAddress1->SetModified(false);
 }
 
 String TrimAddress(std::string_view text) {

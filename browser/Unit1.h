@@ -41,6 +41,9 @@ class TForm1 : public toolkit::TForm {
   void tbBlockClick(TObject* Sender);
   void WebBrowser1CommandStateChange(TObject* ASender, std::int32_t Command, std::int16_t Enable);
   void WebBrowser1TitleChange(TObject* ASender, const String& Text);
+  void IEAddress1Exit(TObject* Sender);
+  // Ctrl+L and Alt+D: the focus to the address box, its text selected.
+  void FocusAddressBox(TObject* Sender);
 
   std::string_view ClassName() const override { return kClassName; }
   std::string_view LayoutName() const override { return "Unit1"; }

@@ -161,6 +161,7 @@ const ClassInfo& EditClass() {
       .parent = &ControlClass(),
       .create = Factory<TEdit>(),
       .properties = {StringProperty("Text", &TEdit::SetText)},
+      .events = {EventProperty("OnExit", &TEdit::OnExit)},
   };
   return info;
 }

@@ -108,8 +108,28 @@ class TEdit : public TControl {
  public:
   static constexpr std::string_view kClassName = "TEdit";
   TEdit();
+  ~TEdit() override;
+
+  // The keyboard focus left the edit (within its window: switching to another window is no
+  // exit, the focus comes back there).
+  TNotifyEvent OnExit;
+
   String Text() const;
+  // Sets the text and clears Modified.
   void SetText(const String& text);
+  // Whether the user changed the text since the program last set it.
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+  // Whether the edit is its window's focused control.
+  bool Focused() const;
+  void SetFocus();
+  void SelectAll();
+
+ private:
+  static void HandleChanged(void* editable, void* self);
+  static void HandleFocusNotify(void* widget, void* property, void* self);
+  bool modified_ = false;
+  bool settingText_ = false;
 };
 
 }  // namespace toolkit

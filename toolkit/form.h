@@ -31,6 +31,14 @@ FieldEntry Field(std::string_view name, C*& slot) {
           }};
 }
 
+// A key the whole window answers, whichever of its controls has the focus (the web page's
+// too): a Latin letter, A to Z, with exactly the modifiers named.
+struct TShortCut {
+  char key;
+  bool ctrl = false, alt = false, shift = false;
+  bool operator==(const TShortCut&) const = default;
+};
+
 class TForm : public TWinControl {
  public:
   static constexpr std::string_view kClassName = "TForm";
@@ -57,6 +65,9 @@ class TForm : public TWinControl {
   // main window that had it.
   int ShowModal();
   bool IsModalShowing() const { return modalLoop_ != nullptr; }
+
+  // Binds a key of the whole window to an action.
+  void AddShortCut(TShortCut key, TNotifyEvent action);
 
   // Reads the layout description and runs the creation handler; called by the application.
   void Create();
@@ -92,6 +103,7 @@ class TForm : public TWinControl {
   int clientWidth_ = -1, clientHeight_ = -1;
   void* modalLoop_ = nullptr;
   std::vector<std::unique_ptr<TComponent>> components_;
+  std::vector<std::pair<TShortCut, TNotifyEvent>> shortCuts_;
 };
 
 }  // namespace toolkit

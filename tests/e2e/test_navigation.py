@@ -201,13 +201,15 @@ class PageStateTest(NavigationCase):
                 self.go_and_wait("/a.html", "Page A")
                 self.go_and_wait(path, "")
 
-    def test_title_change_overwrites_what_the_user_typed(self):
+    def test_title_change_keeps_what_the_user_is_typing(self):
         self.pages.hold("/slow.html")
         self.window.go_to(self.url("/slow.html"))
         self.pages.wait_for_request("/slow.html")
         self.window.type_address("typed while the page loads")
         self.pages.release("/slow.html")
-        self.window.wait_for_page("Slow page", self.url("/slow.html"))
+        harness.wait_for(lambda: self.window.caption() == "Slow page", 10, "the new title")
+        self.window.settle()
+        self.assertEqual("typed while the page loads", self.window.address())
 
 
 class HomeTest(NavigationCase):

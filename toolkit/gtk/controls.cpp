@@ -141,14 +141,51 @@ void TToolButton::ApplySize() {
                               gtk::FromDesignPixels(buttonHeight_));
 }
 
-TEdit::TEdit() : TControl(gtk_entry_new()) {}
+TEdit::TEdit() : TControl(gtk_entry_new()) {
+  g_signal_connect(NativeWidget(), "changed", G_CALLBACK(HandleChanged), this);
+  g_signal_connect(NativeWidget(), "notify::is-focus", G_CALLBACK(HandleFocusNotify), this);
+}
+
+// The widget outlives this object by a little (the base class destroys it), and losing the
+// focus then must reach nobody.
+TEdit::~TEdit() {
+  g_signal_handlers_disconnect_by_data(NativeWidget(), this);
+}
 
 String TEdit::Text() const {
   return gtk_entry_get_text(GTK_ENTRY(NativeWidget()));
 }
 
 void TEdit::SetText(const String& text) {
+  settingText_ = true;
   gtk_entry_set_text(GTK_ENTRY(NativeWidget()), text.c_str());
+  settingText_ = false;
+  modified_ = false;
+}
+
+bool TEdit::Focused() const {
+  return gtk_widget_is_focus(GTK_WIDGET(NativeWidget()));
+}
+
+void TEdit::SetFocus() {
+  gtk_widget_grab_focus(GTK_WIDGET(NativeWidget()));
+}
+
+void TEdit::SelectAll() {
+  gtk_editable_select_region(GTK_EDITABLE(NativeWidget()), 0, -1);
+}
+
+void TEdit::HandleChanged(void*, void* self) {
+  auto* edit = static_cast<TEdit*>(self);
+  if (!edit->settingText_) edit->modified_ = true;
+}
+
+// "is-focus" follows the window's focused widget only, so leaving for another window and
+// coming back is not an exit.
+void TEdit::HandleFocusNotify(void* widget, void*, void* self) {
+  auto* edit = static_cast<TEdit*>(self);
+  if (!gtk_widget_is_focus(GTK_WIDGET(widget)) && edit->OnExit)
+    Guarded([edit] { edit->OnExit(edit); });
 }
 
 namespace {

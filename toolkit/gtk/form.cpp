@@ -1,6 +1,8 @@
 #include "toolkit/form.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
@@ -21,6 +23,33 @@ GtkWidget* NewFormWindow() {
   gtk_widget_show(box);
   gtk_container_add(GTK_CONTAINER(window), box);
   return window;
+}
+
+// The letter of a key in the keyboard layout's first group as well: with a Cyrillic or Greek
+// layout active, Ctrl+L is still the key that gives "l" in the Latin one.
+char LatinLetterOf(const GdkEventKey& key) {
+  auto letter = [](guint keyval) -> char {
+    guint upper = gdk_keyval_to_upper(keyval);
+    return upper >= GDK_KEY_A && upper <= GDK_KEY_Z ? static_cast<char>('A' + (upper - GDK_KEY_A))
+                                                    : '\0';
+  };
+  if (char c = letter(key.keyval)) return c;
+  guint latin = 0;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(key.window));
+  if (key.group == 0 || !gdk_keymap_translate_keyboard_state(
+                            keymap, key.hardware_keycode, static_cast<GdkModifierType>(key.state),
+                            0, &latin, nullptr, nullptr, nullptr))
+    return '\0';
+  return letter(latin);
+}
+
+// Lock keys do not count; Super and Hyper make no short cut.
+std::optional<TShortCut> ShortCutOf(const GdkEventKey& key) {
+  if (key.state & (GDK_MOD4_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK)) return std::nullopt;
+  char letter = LatinLetterOf(key);
+  if (!letter) return std::nullopt;
+  return TShortCut{letter, (key.state & GDK_CONTROL_MASK) != 0, (key.state & GDK_MOD1_MASK) != 0,
+                   (key.state & GDK_SHIFT_MASK) != 0};
 }
 
 }  // namespace
@@ -270,9 +299,21 @@ int TForm::ShowModal() {
   return 0;
 }
 
+void TForm::AddShortCut(TShortCut key, TNotifyEvent action) {
+  shortCuts_.emplace_back(key, std::move(action));
+}
+
+// Connected ahead of the window's own handler, which hands keys to the focused widget.
 int TForm::HandleKeyPress(void*, void* event, void* self) {
   auto* form = static_cast<TForm*>(self);
   const auto* key = static_cast<GdkEventKey*>(event);
+  if (auto shortCut = ShortCutOf(*key)) {
+    for (auto& [bound, action] : form->shortCuts_)
+      if (bound == *shortCut) {
+        Guarded([&action = action, form] { action(form); });
+        return TRUE;
+      }
+  }
   constexpr guint kModifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK;
   if (key->keyval != GDK_KEY_Escape || (key->state & kModifiers) || !form->IsModalShowing())
     return FALSE;

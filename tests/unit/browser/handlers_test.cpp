@@ -1,5 +1,6 @@
 // The browser window's page-state handlers, with the real toolkit and a scripted engine.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "../webbrowser/scripted_engine.h"
 #include "browser/Unit1.h"
@@ -113,6 +114,148 @@ TEST_F(BrowserWindow, TitleChangeSetsTheCaptionAndOverwritesTheAddressBox) {
     form_->WebBrowser1TitleChange(form_->WebBrowser1, c.title);
     EXPECT_EQ(form_->Caption(), c.title);
     EXPECT_EQ(form_->IEAddress1->Text(), c.box) << c.uri;
+  }
+}
+
+// What the user does with the address box before the page's title changes.
+enum class Step { Focus, Type, SelectAll, LeaveFocus, PressGo };
+
+struct BoxCase {
+  const char* what;
+  std::vector<Step> steps;
+  bool keepsTypedText;
+};
+
+class AddressBox : public BrowserWindow {
+ protected:
+  GtkEditable* Editable() const { return GTK_EDITABLE(form_->IEAddress1->NativeWidget()); }
+
+  void Do(Step step) {
+    switch (step) {
+      case Step::Focus:
+        form_->IEAddress1->SetFocus();
+        break;
+      case Step::Type: {  // as keys do: at the caret, through the widget
+        gint at = gtk_editable_get_position(Editable());
+        gtk_editable_insert_text(Editable(), "typed", 5, &at);
+        gtk_editable_set_position(Editable(), at);
+        break;
+      }
+      case Step::SelectAll:
+        form_->IEAddress1->SelectAll();
+        break;
+      case Step::LeaveFocus:
+        gtk_window_set_focus(GTK_WINDOW(form_->NativeWidget()), nullptr);
+        break;
+      case Step::PressGo:
+        form_->ToolBtnSearchClick(form_->ToolBtnSearch);
+        break;
+    }
+  }
+
+  struct Box {
+    std::string text;
+    gint caret, selectionStart, selectionEnd;
+  };
+  Box Read() const {
+    Box box{form_->IEAddress1->Text(), gtk_editable_get_position(Editable()), 0, 0};
+    gtk_editable_get_selection_bounds(Editable(), &box.selectionStart, &box.selectionEnd);
+    return box;
+  }
+
+  int titles_ = 0;
+  void ChangeTitle(const std::string& uri) {
+    engine_->SetUri(uri);
+    engine_->SetTitle("Ticker " + std::to_string(++titles_));
+  }
+};
+
+TEST_F(AddressBox, ATitleChangeKeepsWhatTheUserIsTypingAndOnlyThat) {
+  const char* kPage = "http://127.0.0.1:47831/ticker.html";
+  using enum Step;
+  const BoxCase cases[] = {
+      {"untouched, focus elsewhere", {}, false},
+      {"focused, not typed into", {Focus}, false},
+      {"focused and all selected, not typed into", {Focus, SelectAll}, false},
+      {"typed into, focus kept", {Focus, Type}, true},
+      {"typed over a selection, focus kept", {Focus, SelectAll, Type}, true},
+      {"typed into, then the focus left", {Focus, Type, LeaveFocus}, false},
+      {"typed into, left, came back without typing", {Focus, Type, LeaveFocus, Focus}, false},
+      {"typed into, left, came back and typed", {Focus, Type, LeaveFocus, Focus, Type}, true},
+      {"typed into, then Go", {Focus, Type, PressGo}, false},
+      {"typed into, Go, typed again", {Focus, Type, PressGo, Type}, true},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Do(LeaveFocus);
+    form_->IEAddress1->SetText("http://127.0.0.1:47831/before.html");
+    gtk_editable_set_position(Editable(), 10);
+    for (Step step : c.steps) Do(step);
+    Box before = Read();
+    ChangeTitle(kPage);
+    Box after = Read();
+    EXPECT_EQ(form_->Caption(), "Ticker " + std::to_string(titles_));
+    if (c.keepsTypedText) {
+      EXPECT_EQ(after.text, before.text);
+      EXPECT_EQ(after.caret, before.caret);
+      EXPECT_EQ(after.selectionStart, before.selectionStart);
+      EXPECT_EQ(after.selectionEnd, before.selectionEnd);
+    } else {
+      EXPECT_EQ(after.text, kPage);
+    }
+  }
+}
+
+TEST_F(AddressBox, FollowsTheFirstTitleAfterTheEditEnds) {
+  Do(Step::Focus);
+  Do(Step::Type);
+  String typed = form_->IEAddress1->Text();
+  for (int i = 0; i < 3; ++i) ChangeTitle("http://127.0.0.1:47831/ticker.html");
+  EXPECT_EQ(form_->IEAddress1->Text(), typed);
+  Do(Step::LeaveFocus);
+  EXPECT_EQ(form_->IEAddress1->Text(), typed) << "leaving changes nothing by itself";
+  ChangeTitle("http://127.0.0.1:47831/next.html");
+  EXPECT_EQ(form_->IEAddress1->Text(), "http://127.0.0.1:47831/next.html");
+}
+
+// A key pressed in the window, wherever the focus is (the window is not shown, so the key
+// is given to it directly rather than through the event queue).
+void PressKey(GtkWidget* window, guint keyval, GdkModifierType state) {
+  gtk_widget_realize(window);
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  event->key.keyval = keyval;
+  event->key.state = state;
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(window, "key-press-event", event, &handled);
+  gdk_event_free(event);
+}
+
+TEST_F(AddressBox, CtrlLAndAltDFocusTheBoxWithItsTextSelected) {
+  struct {
+    guint keyval;
+    GdkModifierType state;
+    bool focuses;
+  } const cases[] = {
+      {GDK_KEY_l, GDK_CONTROL_MASK, true},
+      {GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_LOCK_MASK), true},  // Caps Lock on
+      {GDK_KEY_d, GDK_MOD1_MASK, true},
+      {GDK_KEY_l, GdkModifierType(0), false},
+      {GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), false},
+      {GDK_KEY_d, GDK_CONTROL_MASK, false},
+      {GDK_KEY_l, GdkModifierType(GDK_CONTROL_MASK | GDK_SUPER_MASK), false},
+  };
+  GtkWidget* window = GTK_WIDGET(form_->NativeWidget());
+  for (auto& c : cases) {
+    SCOPED_TRACE(gdk_keyval_name(c.keyval) + std::string(" state ") + std::to_string(c.state));
+    form_->IEAddress1->SetText("http://127.0.0.1:47831/a.html");
+    Do(Step::LeaveFocus);
+    PressKey(window, c.keyval, c.state);
+    EXPECT_EQ(form_->IEAddress1->Focused(), c.focuses);
+    if (!c.focuses) continue;
+    Box box = Read();
+    EXPECT_EQ(box.selectionStart, 0);
+    EXPECT_EQ(box.selectionEnd, static_cast<gint>(box.text.size()));
   }
 }
 
