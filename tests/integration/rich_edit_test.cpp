@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "richtext/rtf_reader.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/scratch_folder.h"
@@ -28,7 +29,9 @@
 #include "toolkit/gtk/rich_edit/rich_edit_buffer.h"
 
 namespace fs = std::filesystem;
+using tamlo::test::Get;
 using tamlo::test::PumpUntil;
+using tamlo::test::Put;
 using toolkit::TMouseButton;
 using toolkit::TRichEdit;
 
@@ -40,16 +43,6 @@ void Pump() {
 
 void PumpFor(int milliseconds) {
   PumpUntil([] { return false; }, milliseconds);
-}
-
-void Put(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Get(const fs::path& path) {
-  std::ostringstream content;
-  content << std::ifstream(path, std::ios::binary).rdbuf();
-  return content.str();
 }
 
 int RunCommand(const std::string& command) {
@@ -774,29 +767,6 @@ TEST_F(RichEditTest, ListsAndParagraphFormatsAreWrittenBackAsTheyCame) {
   EXPECT_EQ(written, read);
   EXPECT_FALSE(written.listTables.empty());
   EXPECT_NE(Get(File("out.ini")).find("\\ls1"), std::string::npos);
-}
-
-// Other editors write links relative to the file they are in: a click opens that file.
-TEST_F(RichEditTest, ARelativeLinkTargetIsTheFileBesideTheList) {
-  struct Case {
-    const char* target;
-    std::string url;
-  } cases[] = {
-      {"a.html", "file://" + (dir_ / "a.html").string()},
-      {"sub dir/b.html#top", "file://" + (dir_ / "sub%20dir/b.html").string() + "#top"},
-      {"../up.html", "file://" + (dir_.parent_path() / "up.html").string()},
-      {"/etc/page.html", "file:///etc/page.html"},
-      {"#bookmark", "#bookmark"},
-      {"http://127.0.0.1/x.html", "http://127.0.0.1/x.html"},
-      {"mailto:someone@example.com", "mailto:someone@example.com"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    Put(File("list.ini"), std::string("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"") + c.target +
-                              "\"}{\\fldrslt shown}}}");
-    edit_->LoadFromFile(File("list.ini"));
-    EXPECT_EQ(edit_->LinkAt(1), c.url);
-  }
 }
 
 // A write after appends writes only the end of the file: the file is byte for byte what

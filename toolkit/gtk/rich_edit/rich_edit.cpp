@@ -1,233 +1,20 @@
 #include "toolkit/rich_edit.h"
 
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <future>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "richtext/plain_text.h"
-#include "richtext/rtf_writer.h"
 #include "toolkit/class_info.h"
-#include "toolkit/error_box.h"
-#include "toolkit/file_io.h"
 #include "toolkit/gtk/native.h"
-#include "toolkit/gtk/rich_edit/rich_edit_buffer.h"
-#include "toolkit/gtk/rich_edit/rich_edit_spell.h"
-#include "toolkit/gtk/rich_edit/rich_edit_undo.h"
+#include "toolkit/gtk/rich_edit/rich_edit_impl.h"
 #include "toolkit/platform.h"
 
 namespace toolkit {
 
-namespace {
-
-// A character range inserted by the user, and the format its text takes.
-struct Insertion {
-  int start, end;
-  int formatIndex;  // -1: the default format
-  bool isProtected;
-  int field = -1;  // the field whose result the text joins, or -1
-};
-
-// A link shown in the list: its characters and the address a click on it gives.
-struct LinkSpan {
-  int start, end;
-  String url;
-};
-
-// When the next write's first part is prepared: well after start-up, soon after a write.
-constexpr guint kPrepareAfterLoadMs = 4000;
-constexpr guint kPrepareAfterWriteMs = 300;
-
-struct Press {
-  guint button = 0;
-  double x = 0, y = 0;
-  int linkStart = -1;
-};
-
-// A file that holds exactly the writer's bytes for the document as it then was, and where
-// those bytes' last paragraph begins.
-struct WrittenFile {
-  String path;
-  FileIdentity file;
-  richtext::RtfEnding ending;
-};
-
-// The control's own threads give way to the program's (and the engine's) when the processors
-// are busy, as at start-up, when the first page loads.
-void YieldToTheProgram() {
-  static_cast<void>(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10));
-}
-
-// Adds text whose paragraphs '\n' ends to the last of `paragraphs`, in `format`.
-void AddLines(std::vector<richtext::Paragraph>& paragraphs, std::string_view text,
-              const richtext::CharFormat& format) {
-  auto add = [&](std::string_view piece) {
-    if (piece.empty()) return;
-    auto& runs = paragraphs.back().runs;
-    if (!runs.empty() && runs.back().format == format && runs.back().field == 0) {
-      runs.back().text += piece;
-    } else {
-      runs.push_back(richtext::Run{std::string(piece), format});
-    }
-  };
-  for (std::size_t lineEnd; (lineEnd = text.find('\n')) != std::string_view::npos;) {
-    add(text.substr(0, lineEnd));
-    paragraphs.emplace_back();
-    text.remove_prefix(lineEnd + 1);
-  }
-  add(text);
-}
-
-// A file read and turned into a document away from the UI thread.
-struct Parsed {
-  richtext::Document document;
-  std::optional<WrittenFile> written;  // when the file is what writing the document gives
-};
-
-Parsed Parse(const std::string& bytes, const std::string& codeset, const String& path,
-             const std::optional<FileIdentity>& identity) {
-  Parsed parsed{richtext::ReadDocument(bytes, codeset).document, std::nullopt};
-  if (identity) {
-    richtext::RtfEnding ending;
-    if (richtext::WriteRtf(parsed.document, ending) == bytes)
-      parsed.written = WrittenFile{path, *identity, std::move(ending)};
-  }
-  return parsed;
-}
-
-}  // namespace
-
-struct TRichEdit::Impl {
-  TRichEdit& owner;
-  GtkWidget* scroller;
-  GtkWidget* view;
-  GtkTextBuffer* buffer;
-  gtk::FormatTags tags;
-  gtk::UndoHistory history;
-  gtk::SpellChecking spell;
-  richtext::CharFormat defaultFormat;
-
-  bool autoUrlDetect = false;
-  bool urlHint = false;
-  int ownChange = 0;  // depth of the control's own edits, which ask nobody
-  int userActionDepth = 0;
-  std::vector<Insertion> insertions;    // of the user action under way
-  int dirtyFirst = -1, dirtyLast = -1;  // character range whose lines need their links again
-  std::optional<Insertion> nextInsertion;
-  std::optional<std::pair<int, int>> deleting;
-  guint idleSource = 0;
-  // What will be typed at the caret, when set for it alone.
-  std::optional<bool> typingProtected;
-  int typingOffset = -1;
-
-  // The file last loaded or written, while it holds the document but for the text appended
-  // since (each piece in its format, paragraphs ended by '\n'); any other change forgets it.
-  // A write then writes only what follows the file's last paragraph, and loading the file
-  // again reads nothing.
-  std::optional<WrittenFile> inStep;
-  std::vector<richtext::Run> appended;
-  std::string loadedFolder;  // of the file last loaded, absolute; links may be relative to it
-
-  // A file being read into a document on another thread: whatever needs the document waits
-  // for it (Join); when it is ready first, the UI thread takes it on idle.
-  std::future<Parsed> parsing;
-  std::mutex parsedMutex;
-  guint parsedSource = 0;  // under parsedMutex
-
-  // The first part of the next write, the file's bytes up to its last paragraph, copied to a
-  // file of its own and flushed on another thread while the program is idle: a write after
-  // an Add then costs the entry, not a long list's whole file.
-  std::future<std::unique_ptr<PreparedTail>> preparing;
-  std::pair<FileIdentity, std::size_t> preparedFor;
-  guint prepareSource = 0;
-  void PrepareLater(guint delayMs);
-  void Prepare();
-  std::unique_ptr<PreparedTail> TakePrepared();
-
-  Press press;
-
-  // A loaded document not yet wholly in the buffer is the control's document until it is: a
-  // long list costs nothing at start-up. Its paragraphs [0, built) are in the buffer (the
-  // rest go in on idle slices, or at once when the view is shown or an operation needs the
-  // buffer); an Append meanwhile goes to the document.
-  std::optional<richtext::Document> pending;
-  std::size_t built = 0;
-  guint buildSource = 0;
-  int filling = 0;  // the buffer changes only to show the document, which stays in step
-  // What the view shows while the buffer is being built: a view over a buffer that grows
-  // lays out its lines again at each slice, which costs ten times the building itself.
-  GtkTextBuffer* placeholder = nullptr;
-
-  explicit Impl(TRichEdit& control, GtkWidget* scrolledWindow);
-  ~Impl();
-
-  struct OwnChange {
-    Impl& impl;
-    explicit OwnChange(Impl& i) : impl(i) { ++impl.ownChange; }
-    ~OwnChange() { --impl.ownChange; }
-  };
-
-  int Offset(const GtkTextIter& iter) const { return gtk_text_iter_get_offset(&iter); }
-  GtkTextIter IterAt(int offset) const {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_offset(buffer, &iter, offset);
-    return iter;
-  }
-  bool IsProtectedAt(int offset) const {
-    GtkTextIter iter = IterAt(offset);
-    return !gtk_text_iter_is_end(&iter) && gtk_text_iter_has_tag(&iter, tags.Protect());
-  }
-  bool AnyProtected(int start, int end) const;
-  Insertion FormatForTyping(int offset) const;
-  bool Ask(int start, int end);
-  void Touch(int start, int end);
-  void ApplyFormat(const Insertion& insertion);
-  void FinishUserEdit();
-  void ScheduleFinish();
-  void SetDocument(const richtext::Document& document);
-  void BuildLater(richtext::Document document);
-  bool BuildSome(std::size_t paragraphs);
-  // Puts the rest of a pending document into the buffer.
-  void BuildAll() {
-    Join();
-    if (pending) BuildSome(pending->paragraphs.size());
-  }
-  void ParseLater(std::string bytes, const String& path, std::optional<FileIdentity> identity);
-  // Takes the document being read, once it is; rethrows what reading it threw.
-  void Join();
-  bool Loading() const { return parsing.valid() || pending.has_value(); }
-  std::optional<std::vector<richtext::Paragraph>> TailParagraphs() const;
-  bool WriteTail(const String& path);
-  void WriteWhole(const String& path);
-  void AppendToPending(std::string_view paragraphs);
-  Insertion InsertOwnText(const std::string& text);
-  std::optional<LinkSpan> LinkAt(int offset);
-  std::optional<LinkSpan> LinkAtWindowPoint(double x, double y);
-  // Marks the addresses of lines [first, last] where that was not done yet.
-  void FindLinks(int firstLine, int lastLine) {
-    if (!autoUrlDetect) return;
-    OwnChange own(*this);
-    gtk::DetectMissingLinks(buffer, tags, firstLine, lastLine);
-  }
-  void FindShownLinks();
-  std::pair<int, int> TagRangeAt(const GtkTextIter& iter, GtkTextTag* tag) const;
-  String ResolvedTarget(const String& target) const;
-  void ApplyField(const Insertion& insertion, GtkTextIter& start, GtkTextIter& end);
-  String TextOf(int start, int end) const;
-  void Invalidate() {
-    inStep.reset();
-    appended.clear();
-  }
-  bool UndoOrRedo(bool undo);
-};
+using gtk::Insertion;
+using gtk::LinkSpan;
+using gtk::Press;
 
 namespace {
 
@@ -464,10 +251,6 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
 }
 
 TRichEdit::Impl::~Impl() {
-  if (prepareSource) g_source_remove(prepareSource);
-  if (preparing.valid()) preparing.wait();
-  if (parsing.valid()) parsing.wait();
-  if (parsedSource) g_source_remove(parsedSource);
   if (idleSource) g_source_remove(idleSource);
   if (buildSource) g_source_remove(buildSource);
   g_signal_handlers_disconnect_by_data(buffer, this);
@@ -595,216 +378,6 @@ void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   gtk_text_buffer_place_cursor(buffer, &start);
 }
 
-namespace {
-
-// Slices of about 3 ms, at a priority below the windows' own drawing and the engine's events.
-gboolean BuildOnIdle(gpointer data) {
-  auto* impl = static_cast<Impl*>(data);
-  const gint64 until = g_get_monotonic_time() + 3000;
-  while (impl->pending && g_get_monotonic_time() < until) impl->BuildSome(256);
-  if (impl->pending) return G_SOURCE_CONTINUE;
-  impl->buildSource = 0;
-  return G_SOURCE_REMOVE;
-}
-
-// A list read at start-up goes into its view once the first page has had time to load: the
-// slices would otherwise come between the page's own events.
-constexpr guint kBuildDelayMs = 2000;
-
-gboolean StartBuilding(gpointer data) {
-  auto* impl = static_cast<Impl*>(data);
-  impl->buildSource = g_idle_add_full(G_PRIORITY_LOW, BuildOnIdle, impl, nullptr);
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
-
-void TRichEdit::Impl::BuildLater(richtext::Document document) {
-  SetDocument(richtext::Document());
-  {
-    OwnChange own(*this);
-    ++filling;
-    gtk::ClearBuffer(buffer, tags, document);
-    --filling;
-  }
-  pending = std::move(document);
-  built = 0;
-  if (!placeholder) placeholder = gtk_text_buffer_new(nullptr);
-  gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), placeholder);
-  buildSource = g_timeout_add_full(G_PRIORITY_LOW, kBuildDelayMs, StartBuilding, this, nullptr);
-}
-
-namespace {
-
-gboolean TakeParsedOnIdle(gpointer data) {
-  auto* impl = static_cast<Impl*>(data);
-  {
-    std::lock_guard lock(impl->parsedMutex);
-    impl->parsedSource = 0;
-  }
-  Guarded([impl] { impl->Join(); });
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
-
-// The document that was here is gone from now on, as far as anyone can tell: everything that
-// could show it waits for the new one.
-void TRichEdit::Impl::ParseLater(std::string bytes, const String& path,
-                                 std::optional<FileIdentity> identity) {
-  Invalidate();
-  typingProtected.reset();
-  parsing = std::async(std::launch::async, [this, bytes = std::move(bytes), path, identity,
-                                            codeset = LocaleCodeset()]() mutable {
-    YieldToTheProgram();
-    Parsed parsed = Parse(bytes, codeset, path, identity);
-    std::string().swap(bytes);  // a long list's file is megabytes
-    std::lock_guard lock(parsedMutex);
-    parsedSource = g_idle_add_full(G_PRIORITY_LOW, TakeParsedOnIdle, this, nullptr);
-    return parsed;
-  });
-}
-
-void TRichEdit::Impl::Join() {
-  if (!parsing.valid()) return;
-  Parsed parsed = parsing.get();
-  {
-    std::lock_guard lock(parsedMutex);
-    if (parsedSource) g_source_remove(std::exchange(parsedSource, 0));
-  }
-  // What was set for typing at the start while the document was on its way stays set.
-  const std::optional<bool> typing = typingProtected;
-  BuildLater(std::move(parsed.document));
-  typingProtected = typing;
-  typingOffset = 0;
-  inStep = std::move(parsed.written);
-  if (inStep) PrepareLater(kPrepareAfterLoadMs);
-}
-
-namespace {
-
-gboolean PrepareOnIdle(gpointer data) {
-  auto* impl = static_cast<Impl*>(data);
-  impl->prepareSource = 0;
-  impl->Prepare();
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
-
-void TRichEdit::Impl::PrepareLater(guint delayMs) {
-  if (prepareSource) g_source_remove(prepareSource);
-  prepareSource = g_timeout_add_full(G_PRIORITY_LOW, delayMs, PrepareOnIdle, this, nullptr);
-}
-
-// One preparation at a time, for the file as it is now.
-void TRichEdit::Impl::Prepare() {
-  if (!inStep) return;
-  const std::pair wanted{inStep->file, inStep->ending.lastParagraphAt};
-  if (preparing.valid() && preparedFor == wanted) return;
-  if (preparing.valid() && preparing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-    return PrepareLater(kPrepareAfterWriteMs);
-  if (preparing.valid()) preparing = {};  // for a file replaced since
-  preparedFor = wanted;
-  preparing = std::async(std::launch::async, [path = inStep->path, wanted] {
-    YieldToTheProgram();
-    return PrepareTail(path, wanted.first, wanted.second);
-  });
-}
-
-// What was prepared for the file as it is now (waiting for it, which is never longer than
-// doing it), or null.
-std::unique_ptr<PreparedTail> TRichEdit::Impl::TakePrepared() {
-  if (!preparing.valid() || preparedFor != std::pair{inStep->file, inStep->ending.lastParagraphAt})
-    return nullptr;
-  try {
-    return preparing.get();
-  } catch (const std::exception&) {
-    return nullptr;  // the write copies the bytes itself, and says what fails
-  }
-}
-
-// The paragraphs from the file's last one on as they are now: that paragraph with the text
-// appended since. Nullopt where the buffer may give them otherwise (paragraph formats).
-std::optional<std::vector<richtext::Paragraph>> TRichEdit::Impl::TailParagraphs() const {
-  if (!pending && (tags.HasParagraphTags() || tags.emptyLastParagraph)) return std::nullopt;
-  std::vector<richtext::Paragraph> tail{inStep->ending.lastParagraph};
-  for (const richtext::Run& run : appended) AddLines(tail, run.text, run.format);
-  return tail;
-}
-
-// Writes only what follows the file's last paragraph, when the file is still the one in step
-// and the writer can; false when the whole document must be written.
-bool TRichEdit::Impl::WriteTail(const String& path) {
-  if (!inStep) return false;
-  const auto tail = TailParagraphs();
-  if (!tail) return false;
-  richtext::RtfEnding next;
-  const auto rtf = richtext::WriteRtfTail(inStep->ending, *tail, next);
-  if (!rtf) return false;
-  const auto prepared = TakePrepared();
-  const auto written = ReplaceFileTail(path, inStep->file, inStep->ending.lastParagraphAt, *rtf,
-                                       TemporaryFiles::kUnnamedWherePossible, prepared.get());
-  if (!written) return false;
-  inStep = WrittenFile{path, *written, std::move(next)};
-  appended.clear();
-  PrepareLater(kPrepareAfterWriteMs);
-  return true;
-}
-
-void TRichEdit::Impl::WriteWhole(const String& path) {
-  richtext::RtfEnding ending;
-  // A document not yet in the view is written as it is, not from a copy of it.
-  const std::string rtf =
-      pending ? richtext::WriteRtf(*pending, ending)
-              : richtext::WriteRtf(gtk::ReadBuffer(buffer, tags, defaultFormat), ending);
-  const FileIdentity written = ReplaceFileContent(path, rtf);
-  inStep = WrittenFile{path, written, std::move(ending)};
-  appended.clear();
-  PrepareLater(kPrepareAfterWriteMs);
-}
-
-// Puts up to `paragraphs` more of the pending document into the buffer; true once it is all
-// there, the caret at its start.
-bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
-  if (!pending) return true;
-  OwnChange own(*this);
-  ++filling;
-  const std::size_t last = std::min(pending->paragraphs.size(), built + paragraphs);
-  gtk::AppendParagraphs(buffer, tags, *pending, built, last, /*detectLinks=*/false);
-  built = last;
-  --filling;
-  if (built < pending->paragraphs.size()) return false;
-  // Freeing a long list's many small blocks takes a tenth of a second or more: another thread
-  // does it, and then gives them back to the system (without that the process keeps them).
-  std::thread([document = std::move(*pending)]() mutable {
-    YieldToTheProgram();
-    document = richtext::Document();
-    ::malloc_trim(0);
-  }).detach();
-  pending.reset();
-  if (buildSource) g_source_remove(std::exchange(buildSource, 0));
-  gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
-  GtkTextIter start;
-  gtk_text_buffer_get_start_iter(buffer, &start);
-  gtk_text_buffer_place_cursor(buffer, &start);
-  return true;
-}
-
-// Appends text whose paragraphs '\n' ends to the pending document, in the format of its last
-// character; its last paragraph is not in the buffer yet, so nothing shown changes.
-void TRichEdit::Impl::AppendToPending(std::string_view added) {
-  richtext::Document& document = *pending;
-  richtext::CharFormat format = defaultFormat;
-  for (auto p = document.paragraphs.rbegin(); p != document.paragraphs.rend(); ++p)
-    if (!p->runs.empty()) {
-      format = p->runs.back().format;
-      break;
-    }
-  AddLines(document.paragraphs, added, format);
-  appended.push_back(richtext::Run{std::string(added), format});
-}
-
 Insertion TRichEdit::Impl::InsertOwnText(const std::string& text) {
   OwnChange own(*this);
   GtkTextIter end;
@@ -832,34 +405,6 @@ std::pair<int, int> TRichEdit::Impl::TagRangeAt(const GtkTextIter& iter, GtkText
   return {Offset(start), Offset(end)};
 }
 
-namespace {
-
-bool HasScheme(const String& target) {
-  const std::size_t colon = target.find(':');
-  if (colon == String::npos || colon < 2) return false;  // "C:\..." is a drive, not a scheme
-  return std::all_of(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon),
-                     [](char c) { return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.'; });
-}
-
-}  // namespace
-
-// A link field's target as other editors mean it: an address relative to the file it is in
-// (a.html beside the favourites) opens that file.
-String TRichEdit::Impl::ResolvedTarget(const String& target) const {
-  if (target.empty() || target[0] == '#' || HasScheme(target) || loadedFolder.empty())
-    return target;
-  const std::size_t hash = target.find('#');
-  const String path = target.substr(0, hash);
-  const std::string absolute =
-      path[0] == '/' ? path
-                     : (std::filesystem::path(loadedFolder) / path).lexically_normal().string();
-  gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return target;
-  String resolved = uri;
-  g_free(uri);
-  return hash == String::npos ? resolved : resolved + target.substr(hash);
-}
-
 // A field that is a link gives its target; a detected address gives its own text.
 std::optional<LinkSpan> TRichEdit::Impl::LinkAt(int offset) {
   GtkTextIter iter = IterAt(offset);
@@ -868,7 +413,7 @@ std::optional<LinkSpan> TRichEdit::Impl::LinkAt(int offset) {
   iter = IterAt(offset);  // marking links moved the buffer's segments
   if (const int field = tags.FieldIndexAt(iter); field >= 0 && tags.LinkOfField(field)) {
     auto [start, end] = TagRangeAt(iter, tags.FieldTagAt(field));
-    return LinkSpan{start, end, ResolvedTarget(tags.LinkOfField(field)->Target())};
+    return LinkSpan{start, end, file.LinkTarget(tags.LinkOfField(field)->Target())};
   }
   if (!gtk_text_iter_has_tag(&iter, tags.Link())) return std::nullopt;
   auto [start, end] = TagRangeAt(iter, tags.Link());
@@ -936,64 +481,55 @@ void* TRichEdit::TextWidget() const {
   return impl_->view;
 }
 
-// Reads the file here, so that a file that cannot be read says so at once; turns it into a
-// document on another thread, unless the view is on the screen.
+// Turns the file into a document on another thread, unless the view is on the screen.
 void TRichEdit::LoadFromFile(const String& path) {
-  impl_->Join();
-  std::error_code ignored;  // a folder that cannot be named leaves relative links as they are
-  const std::string folder = std::filesystem::absolute(path, ignored).parent_path().string();
-  if (impl_->inStep && impl_->appended.empty() && IdentityOf(path) == impl_->inStep->file) {
-    impl_->loadedFolder = folder;
-    SetSelStart(0);  // the document is already this file's
-    return;
-  }
-  std::optional<FileIdentity> identity;
-  std::string bytes = ReadWholeFile(path, &identity);
-  impl_->loadedFolder = folder;
-  impl_->ParseLater(std::move(bytes), path, identity);
+  if (!impl_->file.Load(path, LocaleCodeset())) return SetSelStart(0);  // already this file's
+  impl_->typingProtected.reset();
   if (gtk_widget_get_mapped(impl_->view)) impl_->Join();
 }
 
 void TRichEdit::SaveToFile(const String& path) {
   impl_->Join();
-  if (!impl_->WriteTail(path)) impl_->WriteWhole(path);
+  impl_->file.Save(path, impl_->Contents());
 }
 
-void TRichEdit::Append(const String& unchecked) {
-  impl_->Join();
-  const String text = gtk::ShowableText(unchecked);
-  std::string paragraphs;
-  paragraphs.reserve(text.size() + 1);
+namespace {
+
+// Paragraphs ended by CR LF, LF or CR, separated by '\n'.
+std::string LinesOf(const String& text) {
+  std::string lines;
+  lines.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r') {
-      paragraphs += '\n';
+      lines += '\n';
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else {
-      paragraphs += text[i];
+      lines += text[i];
     }
   }
-  if (impl_->pending) {
-    bool lastLineEmpty = impl_->pending->paragraphs.back().runs.empty();
-    return impl_->AppendToPending(lastLineEmpty ? paragraphs + '\n' : '\n' + paragraphs);
-  }
+  return lines;
+}
+
+}  // namespace
+
+// The file stays in step: what it lacks is this text, at the end.
+void TRichEdit::Append(const String& text) {
+  impl_->Join();
+  const std::string paragraphs = LinesOf(gtk::ShowableText(text));
+  if (impl_->pending) return impl_->AppendToPending(paragraphs);
   GtkTextIter end, lineStart;
   gtk_text_buffer_get_end_iter(impl_->buffer, &end);
   lineStart = end;
   gtk_text_iter_set_line_offset(&lineStart, 0);
-  bool lastLineEmpty = gtk_text_iter_equal(&lineStart, &end);
-  paragraphs = lastLineEmpty ? paragraphs + '\n' : '\n' + paragraphs;
-  // The file stays in step: what it lacks is this text, at the end.
-  auto inStep = std::move(impl_->inStep);
-  auto appended = std::move(impl_->appended);
-  const Insertion insertion = impl_->InsertOwnText(paragraphs);
-  if (!inStep) return;
+  const bool lastLineEmpty = gtk_text_iter_equal(&lineStart, &end);
+  ++impl_->appending;
+  const Insertion insertion = impl_->InsertOwnText(AppendedLines(paragraphs, lastLineEmpty));
+  --impl_->appending;
   richtext::CharFormat format = insertion.formatIndex >= 0
                                     ? impl_->tags.FormatAt(insertion.formatIndex)
                                     : impl_->defaultFormat;
   format.protect = insertion.isProtected;
-  appended.push_back(richtext::Run{std::move(paragraphs), format});
-  impl_->inStep = std::move(inStep);
-  impl_->appended = std::move(appended);
+  impl_->file.NoteAppended(paragraphs, lastLineEmpty, format);
 }
 
 void TRichEdit::SetSelectionProtected(bool isProtected) {

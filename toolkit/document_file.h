@@ -1,0 +1,132 @@
+// The file a rich-text document comes from and goes back to, without any window: the file read
+// and turned into a document on another thread, what is known of the file since (its identity,
+// and whether it still holds the writer's bytes for the document but for text appended at the
+// end), writes of the end alone while that holds and of the whole document otherwise, the next
+// write's first part made ready while idle, and link targets relative to the file's folder.
+// The view that shows the document hands in its event loop and tells what changed in it.
+#pragma once
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "richtext/document.h"
+#include "richtext/rtf_writer.h"
+#include "toolkit/file_io.h"
+
+namespace toolkit {
+
+// The event loop of the thread that owns the document (the view's).
+class OwnerLoop {
+ public:
+  virtual ~OwnerLoop() = default;
+  // Runs `task` once on the loop's thread, `delayMs` from now and when nothing more urgent
+  // waits; may be called from any thread. The id (never 0) is for Cancel until the task runs.
+  virtual unsigned RunLater(unsigned delayMs, std::function<void()> task) = 0;
+  // On the loop's thread: the task of `id` will not run.
+  virtual void Cancel(unsigned id) = 0;
+};
+
+// Threads of the program's own that may wait give way to the others when the processors are
+// busy, as at start-up, when the first page loads.
+void YieldToTheProgram();
+
+// The text an append adds for `paragraphs` ('\n' between them): after a last line that holds
+// text a paragraph break comes first; on an empty last line the text goes on that line and a
+// paragraph break follows it.
+std::string AppendedLines(std::string_view paragraphs, bool lastLineEmpty);
+// Adds text whose paragraphs '\n' ends to the last of `paragraphs`, in `format`.
+void AddLines(std::vector<richtext::Paragraph>& paragraphs, std::string_view text,
+              const richtext::CharFormat& format);
+
+// A file that holds exactly the writer's bytes for the document as it then was, and where
+// those bytes' last paragraph begins.
+struct WrittenFile {
+  String path;
+  FileIdentity file;
+  richtext::RtfEnding ending;
+};
+
+class DocumentFile {
+ public:
+  struct Parsed;  // what reading a file gives
+  // `show` gets each document read, on the loop's thread: from then on it is the document.
+  DocumentFile(OwnerLoop& loop, std::function<void(richtext::Document)> show);
+  ~DocumentFile();
+  DocumentFile(const DocumentFile&) = delete;
+  DocumentFile& operator=(const DocumentFile&) = delete;
+
+  // Makes the file the document. False, and nothing read, when the document is that file's
+  // already with nothing changed since. Else the file is read here (EFileError when it cannot
+  // be) and turned into a document on another thread (plain text in `codeset` where it is no
+  // RTF), shown when the loop is idle or at Join; true.
+  bool Load(const String& path, const std::string& codeset);
+  // Shows the document being read, once it is; rethrows what reading it threw.
+  void Join();
+  bool Reading() const { return parsing_.valid(); }
+
+  // The document's changes. Appended: text whose paragraphs '\n' ends, added at the end in
+  // `format` as AppendedLines gives it for `paragraphs`. Forget: any other change.
+  void NoteAppended(std::string_view paragraphs, bool lastLineEmpty,
+                    const richtext::CharFormat& format);
+  void Forget();
+
+  // What a write needs of the view: whether the end it holds is the file's last paragraph
+  // with the text appended since, exactly (paragraph formats may make it otherwise), and the
+  // whole document's RTF.
+  struct Contents {
+    bool endAsNoted = false;
+    std::function<std::string(richtext::RtfEnding&)> rtf;
+  };
+  // Writes the document to the file, replacing it crash-safely (EFileError when it cannot):
+  // only the end while the file is in step, else the whole.
+  void Save(const String& path, const Contents& contents);
+
+  // A link field's target as other editors mean it: an address relative to the file it is in
+  // (a.html beside the list) is that file, as a file: address.
+  String LinkTarget(const String& target) const;
+
+ private:
+  void ReadLater(std::string bytes, const String& path, const std::optional<FileIdentity>& identity,
+                 const std::string& codeset);
+  void TakeParsed();
+  bool WriteTail(const String& path);
+  void WriteWhole(const String& path, const Contents& contents);
+  void Written(const String& path, const FileIdentity& file, richtext::RtfEnding ending);
+  void PrepareLater(unsigned delayMs);
+  void Prepare();
+  std::unique_ptr<PreparedTail> TakePrepared();
+
+  OwnerLoop& loop_;
+  std::function<void(richtext::Document)> show_;
+
+  std::string folder_;  // absolute; links may be relative to it
+
+  // While the file holds the document but for the text appended since (each piece in its
+  // format, paragraphs ended by '\n'): a write then writes only what follows the file's last
+  // paragraph, and loading the file again reads nothing.
+  std::optional<WrittenFile> inStep_;
+  std::vector<richtext::Run> appended_;
+
+  // A file being read into a document on another thread: whatever needs the document waits
+  // for it (Join); when it is ready first, the loop takes it when idle.
+  std::future<std::unique_ptr<Parsed>> parsing_;
+  std::mutex parsedMutex_;
+  unsigned parsedTask_ = 0;  // under parsedMutex_
+
+  // The first part of the next write, the file's bytes up to its last paragraph, copied to a
+  // file of its own and flushed on another thread while the program is idle: a write after an
+  // append then costs the entry, not a long list's whole file.
+  std::future<std::unique_ptr<PreparedTail>> preparing_;
+  std::pair<FileIdentity, std::size_t> preparedFor_;
+  unsigned prepareTask_ = 0;
+};
+
+}  // namespace toolkit
