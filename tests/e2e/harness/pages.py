@@ -4,7 +4,7 @@ import http.server
 import threading
 import time
 
-from .waiting import DEFAULT_TIMEOUT_S, wait_for
+from .waiting import DEFAULT_TIMEOUT_S, WaitTimeout, deadline
 
 # The start page that test builds of the browser load; each session has a network of its
 # own, so the fixed port is free in every one of them.
@@ -98,7 +98,8 @@ class PageServer:
         self.pages = dict(pages or {})
         self.port = port
         self.requests = []
-        self._lock = threading.Lock()
+        # Guards the record and the pages; waiters for a request are woken as it comes.
+        self._lock = threading.Condition()
         self._held = {}
         self._server = None
         self._thread = None
@@ -128,10 +129,15 @@ class PageServer:
     def wait_for_request(self, path, timeout=DEFAULT_TIMEOUT_S, count=1):
         """Waits until path has been requested count times in all; returns the last request."""
         def arrived():
-            with self._lock:
-                matching = [request for request in self.requests if request.path == path]
+            matching = [request for request in self.requests if request.path == path]
             return matching[-1] if len(matching) >= count else None
-        return wait_for(arrived, timeout, f"{count} request(s) for {self.url(path)}")
+        limit = deadline(timeout)
+        with self._lock:
+            request = self._lock.wait_for(arrived, limit)
+        if request is None:
+            raise WaitTimeout(f"timed out after {limit:g}s waiting for {count} request(s) "
+                              f"for {self.url(path)}")
+        return request
 
     def start(self):
         owner = self
@@ -143,6 +149,7 @@ class PageServer:
                 path = self.path.split("?", 1)[0]
                 with owner._lock:
                     owner.requests.append(Request(self.command, self.path, dict(self.headers)))
+                    owner._lock.notify_all()
                     gate = owner._held.get(path)
                 if gate:
                     gate.wait(HOLD_LIMIT_S)

@@ -10,7 +10,7 @@ import time
 from pathlib import Path
 
 from . import accessibility, xwindows
-from .waiting import DEFAULT_TIMEOUT_S, WaitTimeout, wait_for
+from .waiting import DEFAULT_TIMEOUT_S, WaitTimeout, deadline, wait_for
 
 FAVOURITES_FILE = "TamloWebBrowser.ini"
 MAIN_CAPTION = "Tamlo Web Browser"
@@ -87,6 +87,33 @@ def end_pid(pid, timeout=STOP_TIMEOUT_S):
             pass
 
 
+def _read(path):
+    try:
+        return Path(path).read_text(errors="replace").strip()
+    except OSError as error:
+        return f"({error.strerror})"
+
+
+def thread_report(pid):
+    """Each thread's name, state and where the kernel holds it, then gdb's backtraces
+    (when gdb is installed): what keeps a process from ending."""
+    lines = []
+    for task in sorted(Path(f"/proc/{pid}/task").glob("*"), key=lambda path: int(path.name)):
+        state = next((line for line in _read(task / "status").splitlines()
+                      if line.startswith("State:")), "State: ?")
+        lines.append(f"thread {task.name} {_read(task / 'comm')!r} {state} "
+                     f"wchan={_read(task / 'wchan')}")
+        lines += ["    " + frame for frame in _read(task / "stack").splitlines()]
+    if shutil.which("gdb"):
+        try:
+            lines.append(subprocess.run(
+                ["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt"],
+                capture_output=True, text=True, errors="replace", timeout=60).stdout)
+        except subprocess.TimeoutExpired:
+            lines.append("gdb did not finish within 60s")
+    return "\n".join(lines) + "\n"
+
+
 _started = []
 
 
@@ -142,12 +169,23 @@ class Program:
         return self._process.poll() if self._process else None
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT_S):
-        """Waits for the program to end and returns its exit status."""
+        """Waits for the program to end (timeout stretched, see waiting.deadline) and returns
+        its exit status."""
+        limit = deadline(timeout)
         try:
-            return self._process.wait(timeout)
+            return self._process.wait(limit)
         except subprocess.TimeoutExpired:
+            where = self._save_threads()
             raise WaitTimeout(f"the program (pid {self.pid}) did not exit within "
-                              f"{timeout:g}s") from None
+                              f"{limit:g}s{where}") from None
+
+    def _save_threads(self):
+        """What each thread of a program that does not end is doing, beside its log."""
+        if not self.log_path:
+            return ""
+        path = self.log_path.with_suffix(".threads.txt")
+        path.write_text(thread_report(self.pid), errors="replace")
+        return f"; its threads: {path.name}"
 
     def other_copies(self):
         """Pids of further copies started from this program's executable (Home)."""
@@ -161,7 +199,7 @@ class Program:
             if self._process.poll() is None:
                 end_pid(self.pid)
             try:
-                self._process.wait(STOP_TIMEOUT_S)
+                self._process.wait(deadline(STOP_TIMEOUT_S))
             except subprocess.TimeoutExpired:
                 pass
         if self._log:

@@ -16,6 +16,7 @@ import unittest
 from pathlib import Path
 
 from .program import install_copy
+from .waiting import TIME_FACTOR_VARIABLE, deadline, time_factor
 
 HARNESS = Path(__file__).resolve().parent
 RUN_IN_SESSION = HARNESS.parent.parent / "session" / "run-in-session"
@@ -82,7 +83,9 @@ def run_as(user, case_file, function_name, *args, timeout=120.0, artifacts=None)
         env.update({key: value for key, value in os.environ.items() if key.startswith("LC_")})
         env.update({"HOME": str(work), "TMPDIR": str(work), "USER": user.pw_name,
                     "LOGNAME": user.pw_name, "PYTHONPATH": str(work),
-                    "PYTHONDONTWRITEBYTECODE": "1", "TAMLO_E2E_ARTIFACTS": str(user_artifacts)})
+                    "PYTHONDONTWRITEBYTECODE": "1", "TAMLO_E2E_ARTIFACTS": str(user_artifacts),
+                    # the user's side stretches its deadlines as this side does
+                    TIME_FACTOR_VARIABLE: str(time_factor())})
         command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
                    "--init-groups", "--", str(work / "run-in-session"), "--buses-only", "--",
                    "/usr/bin/python3", "-m", "harness.as_user", str(request), str(result)]
@@ -91,7 +94,7 @@ def run_as(user, case_file, function_name, *args, timeout=120.0, artifacts=None)
             process = subprocess.Popen(command, env=env, cwd=work, stdin=subprocess.DEVNULL,
                                        stdout=output, stderr=subprocess.STDOUT)
             try:
-                process.wait(timeout)
+                process.wait(deadline(timeout))
                 timed_out = False
             except subprocess.TimeoutExpired:
                 timed_out = True
@@ -107,7 +110,7 @@ def run_as(user, case_file, function_name, *args, timeout=120.0, artifacts=None)
                             dirs_exist_ok=True)
         if timed_out:
             raise AssertionError(f"{function_name} as {user.pw_name} did not finish within "
-                                 f"{timeout:g}s:\n{text}")
+                                 f"{deadline(timeout):g}s:\n{text}")
         if not result.exists():
             raise AssertionError(f"{function_name} as {user.pw_name} ended with status "
                                  f"{process.returncode} and no result:\n{text}")
