@@ -45,6 +45,7 @@ class MainWindow:
                                  timeout, f"a visible window of process {pid}")
         self.application = accessibility.application_of_pid(pid, timeout)
         self._widgets = {}
+        self._first_page_shown = False
 
     # --- widgets -------------------------------------------------------------------------
     def address_box(self):
@@ -109,9 +110,13 @@ class MainWindow:
 
     # --- waiting -------------------------------------------------------------------------
     def wait_for_page(self, title, address, timeout=DEFAULT_TIMEOUT_S):
-        """Waits until the caption is title and the address box holds address."""
+        """Waits until the caption is title and the address box holds address. The first
+        page waited for comes with the program's start, and is given the start's time."""
+        if not self._first_page_shown:
+            timeout = max(timeout, START_TIMEOUT_S)
         self._wait_showing((title, address), lambda: (self.caption(), self.address()), timeout,
                            f"caption and address {(title, address)!r}")
+        self._first_page_shown = True
 
     @staticmethod
     def _wait_showing(expected, read, timeout, what):
