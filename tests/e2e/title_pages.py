@@ -112,10 +112,19 @@ class TitleCase(harness.E2ECase):
         self.pages.wait_for_request(path, count=count, timeout=MOVE_TIMEOUT_S)
 
     def open_page(self, path, title):
-        """Go to path and wait until it is shown with its title."""
+        """Go to path and wait until it is shown with its title, and until the window has
+        set that caption when it sets one: a new title, or the empty one of an untitled page
+        at another address. The caption may already read so, and the box holds the typed
+        address, so without that a caption set late would count in the next move's watch."""
         shown = self.count(read(path))
-        self.window.go_to(self.url(path))
-        self.wait_for_beacon(read(path), shown + 1)
+        sets_caption = title != self.window.caption() or (
+            title == "" and self.window.address() != self.url(path))
+        with CaptionWatcher(self.window.x_window) as watcher:
+            self.window.go_to(self.url(path))
+            self.wait_for_beacon(read(path), shown + 1)
+            if sets_caption:
+                harness.wait_for(lambda: title in watcher.changes(), MOVE_TIMEOUT_S,
+                                 f"the caption {title!r} to be set")
         self.window.wait_for_page(title, self.url(path))
 
     def click_page(self):
