@@ -1,5 +1,7 @@
 """Start-up and closing, as a person sees them."""
 
+import os
+import signal
 import unittest
 
 import harness
@@ -9,6 +11,33 @@ from harness import accessibility, interact, xwindows
 CLOSING_WAYS = [
     ("close box", interact.click_close_box),
     ("Alt+F4", interact.close_with_keyboard),
+]
+
+# A list long enough that it is still being read on its thread when the window first shows.
+LONG_LIST = "".join(f"12/18/26: Entry {n}\nhttp://127.0.0.1:47831/p{n}.html\n"
+                    for n in range(40000))
+
+
+def terminate(program, _window):
+    os.kill(program.pid, signal.SIGTERM)
+
+
+def close_box(_program, window):
+    interact.click_close_box(window)
+
+
+def alt_f4(_program, window):
+    interact.close_with_keyboard(window)
+
+
+# (the moment of start-up, how the program is closed then, the favourites it starts with)
+CLOSES_DURING_START_UP = [
+    ("just started", terminate, None),
+    ("the window shown", terminate, None),
+    ("the first page requested", terminate, None),
+    ("the first page requested", close_box, None),
+    ("the first page requested", alt_f4, None),
+    ("the window shown", alt_f4, LONG_LIST),
 ]
 
 
@@ -42,6 +71,29 @@ class StartupTest(harness.E2ECase):
                 window = self.assert_one_maximised_main_window(program)
                 close(window)
                 self.assertEqual(0, program.wait_exit(timeout=15))
+
+    def reach(self, program, moment, requests_before):
+        """Waits for a moment of the program's start-up; returns its main window, if shown."""
+        if moment == "just started":
+            return None
+        window = program.wait_until_started()
+        if moment == "the first page requested":
+            self.pages.wait_for_request(harness.START_PAGE_PATH, count=requests_before + 1)
+        return window
+
+    def test_a_close_at_any_moment_of_start_up_ends_the_program_at_once(self):
+        # The first page never comes: the close always falls into its load. A signal before
+        # the program listens for it ends the program as the system does.
+        for moment, close, favourites in CLOSES_DURING_START_UP:
+            with self.subTest(moment=moment, close=close.__name__,
+                              long_list=favourites is not None):
+                installed = harness.install_copy()
+                if favourites:
+                    (installed.parent / harness.FAVOURITES_FILE).write_text(favourites)
+                requests = self.pages.requested_paths().count(harness.START_PAGE_PATH)
+                program = self.start_program(installed=installed)
+                close(program, self.reach(program, moment, requests))
+                self.assertIn(program.wait_exit(timeout=15), (0, -signal.SIGTERM))
 
 
 if __name__ == "__main__":
