@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs the whole test suite several times in a row beside busy processes, as on a loaded
+# machine, and prints each run's failures: how a change to the end-to-end harness or to
+# timing-sensitive code is checked. Not part of CI (it takes a run's time N times over).
+#
+#   tests/stress.sh [-n RUNS] [-m BUSY] [-j JOBS] [-b BUILD_DIR] [-- CTEST_ARGS...]
+#
+#   -n RUNS       runs of the suite, one after another (default 10)
+#   -m BUSY       busy processes beside them, each spinning on a core (default: the cores)
+#   -j JOBS       ctest's parallel jobs (default: the cores)
+#   -b BUILD_DIR  a built tree (default build/ci)
+#   CTEST_ARGS    passed on to ctest, e.g. -- -L e2e  or  -- -R e2e.test_titles
+#
+# Each run's whole output is kept in BUILD_DIR/stress/run-N.log, and the artifacts of its
+# failed end-to-end cases in BUILD_DIR/stress/run-N-artifacts/. Exits 0 when every run was
+# green. The busy processes are ended by their pids when the script ends, however it ends.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+runs=10
+busy=$(nproc)
+jobs=$(nproc)
+build=build/ci
+while getopts "n:m:j:b:h" option; do
+  case "$option" in
+    n) runs=$OPTARG ;;
+    m) busy=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    b) build=$OPTARG ;;
+    *) sed -n '6,12p' "$0" | sed 's/^# *//' >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[[ "${1:-}" == -- ]] && shift
+if [[ ! -f "$build/CTestTestfile.cmake" ]]; then
+  echo "stress: $build is not a built tree (cmake --preset ci && cmake --build --preset ci)" >&2
+  exit 2
+fi
+
+busy_pids=()
+end_busy() {
+  local pid
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${busy_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  busy_pids=()
+}
+trap end_busy EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+for ((i = 0; i < busy; i++)); do
+  bash -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+
+stress_dir="$build/stress"
+artifacts="$build/tests/e2e/artifacts"
+rm -rf "$stress_dir"
+mkdir -p "$stress_dir"
+echo "stress: $runs run(s) of the suite in $build, ctest -j $jobs, beside $busy busy process(es)" \
+  "on $(nproc) cores${*:+; ctest $*}"
+
+green=0
+for ((run = 1; run <= runs; run++)); do
+  log="$stress_dir/run-$run.log"
+  rm -rf "$artifacts"
+  started=$SECONDS
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@" >"$log" 2>&1
+  status=$?
+  took=$((SECONDS - started))
+  summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
+  printf 'run %d/%d: %s (%dm%02ds, load %s)\n' "$run" "$runs" "${summary:-no summary: see $log}" \
+    $((took / 60)) $((took % 60)) "$(cut -d' ' -f1-3 /proc/loadavg)"
+  if [[ $status -eq 0 ]]; then
+    green=$((green + 1))
+    continue
+  fi
+  # ctest lists the failed tests after its summary; each case's own failure is in the log.
+  sed -n '/^The following tests FAILED:/,$p' "$log" | tail -n +2 | sed 's/^/    /'
+  grep -E '^(FAIL|ERROR): ' "$log" | sort | uniq | sed 's/^/      /'
+  if [[ -d "$artifacts" ]] && [[ -n "$(ls -A "$artifacts" 2>/dev/null)" ]]; then
+    cp -r "$artifacts" "$stress_dir/run-$run-artifacts"
+    echo "    artifacts: $stress_dir/run-$run-artifacts"
+  fi
+done
+echo "stress: $green of $runs run(s) green; logs in $stress_dir"
+[[ $green -eq $runs ]]
