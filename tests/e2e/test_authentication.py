@@ -39,6 +39,7 @@ class AuthenticationTest(harness.E2ECase):
         texts = " ".join(downloads.dialog_texts(self.dialog))
         self.assertIn(SITE, texts)
         self.assertIn(REALM, texts)
+        self.assertIn("the password will be sent unencrypted", texts)
         self.type_into("text", "User name", USER)
         self.type_into("password text", "Password", PASSWORD)
         downloads.press(self.dialog, "Log In")

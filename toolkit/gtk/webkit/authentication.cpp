@@ -37,6 +37,17 @@ String ProposedUserName(WebKitAuthenticationRequest* request, const String& plac
   return name;
 }
 
+// Over plain http the password crosses the network as it was typed; the user should know
+// before typing it.
+bool SentUnencrypted(WebKitAuthenticationRequest* request) {
+  if (webkit_authentication_request_is_for_proxy(request)) return false;
+  WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+  const char* scheme = webkit_security_origin_get_protocol(origin);
+  bool plain = !scheme || g_ascii_strcasecmp(scheme, "https") != 0;
+  webkit_security_origin_unref(origin);
+  return plain;
+}
+
 String Asker(WebKitAuthenticationRequest* request) {
   if (webkit_authentication_request_is_for_proxy(request))
     return "The proxy " + String(webkit_authentication_request_get_host(request)) + ":" +
@@ -119,6 +130,9 @@ GtkWidget* NewLoginDialog(WebKitWebView* view, Login* login) {
   AddText(GTK_GRID(grid), 1, realm);
   if (webkit_authentication_request_is_retry(request))
     AddText(GTK_GRID(grid), 4, "The server refused that user name and password.");
+  if (SentUnencrypted(request))
+    AddText(GTK_GRID(grid), 5,
+            "This page is not secure (not HTTPS): the password will be sent unencrypted.");
   login->place = headline + realm;
   login->user = AddField(GTK_GRID(grid), 2, "_User name", "User name",
                          ProposedUserName(request, login->place).c_str());
