@@ -16,8 +16,8 @@ packages=(
   python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 imagemagick x11-xserver-utils
   desktop-file-utils appstream unrtf procps iproute2 util-linux
   locales-all
-  # a certificate nobody vouches for, made by the error-page case
-  openssl
+  # certificates nobody vouches for, made by the error-page and certificate cases
+  python3-cryptography
 )
 
 missing=()

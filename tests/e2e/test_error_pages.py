@@ -2,15 +2,12 @@
 names it and the address box keeps the failed address; Try Again and the history work as
 for any page."""
 
-import http.server
 import socket
-import ssl
-import subprocess
-import threading
 import unittest
 
 import harness
 from harness import accessibility, interact
+from harness.certificates import issue
 
 START_TITLE = "Start"
 
@@ -20,27 +17,6 @@ def closed_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-class SelfSignedServer:
-    """An HTTPS server on 127.0.0.1 whose certificate nobody vouches for."""
-
-    def __init__(self, folder):
-        key, cert = folder / "key.pem", folder / "cert.pem"
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                        "-subj", "/CN=127.0.0.1", "-keyout", str(key), "-out", str(cert)],
-                       check=True, capture_output=True, timeout=60)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                      http.server.SimpleHTTPRequestHandler)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
-        self.port = self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
 
 
 class ErrorPageCase(harness.E2ECase):
@@ -77,9 +53,9 @@ class FailedLoadTest(ErrorPageCase):
                 self.window.wait_for_page(host, address, timeout=20)
 
     def test_a_certificate_nobody_vouches_for_shows_the_error_page(self):
-        server = SelfSignedServer(self.profile_home)
-        self.addCleanup(server.stop)
-        address = f"https://127.0.0.1:{server.port}/"
+        server = self.serve_pages({"/": harness.html_page("Secure")}, port=0,
+                                  tls=issue("127.0.0.1").server_context(self.profile_home))
+        address = server.url("/")
         self.window.go_to(address)
         self.window.wait_for_page("127.0.0.1", address, timeout=20)
 

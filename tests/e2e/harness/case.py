@@ -74,8 +74,9 @@ class E2ECase(unittest.TestCase):
         self.window = MainWindow(self.program.pid)
         self.window.wait_for_page(start_title, self.pages.url(START_PAGE_PATH), timeout=timeout)
 
-    def serve_pages(self, pages=None, port=START_PAGE_PORT):
-        """Serves pages on 127.0.0.1 (the test builds' start page port by default)."""
-        server = PageServer(pages, port).start()
+    def serve_pages(self, pages=None, port=START_PAGE_PORT, tls=None):
+        """Serves pages on 127.0.0.1 (the test builds' start page port by default; over
+        HTTPS with tls, an ssl.SSLContext)."""
+        server = PageServer(pages, port, tls).start()
         self.addCleanup(server.stop)
         return server

@@ -1,6 +1,7 @@
 """Web pages served on 127.0.0.1 from a dict, with a record of every request."""
 
 import http.server
+import ssl
 import threading
 import time
 
@@ -88,15 +89,17 @@ class Request:
 class PageServer:
     """Serves pages {path: body} on 127.0.0.1 in a thread of the test process.
 
+    Port 0 with tls (an ssl.SSLContext) serves HTTPS on a free port (then .port).
     A body is text (sent as UTF-8 HTML), a tuple (status, content type, bytes or text) or
     (status, content type, body, {header: value}), an Attachment, a Streamed page, or a
     function of the request's headers that returns one of those. Paths not in the dict get
     404. Use as a context manager or call start() and stop().
     """
 
-    def __init__(self, pages=None, port=START_PAGE_PORT):
+    def __init__(self, pages=None, port=START_PAGE_PORT, tls=None):
         self.pages = dict(pages or {})
         self.port = port
+        self.tls = tls  # an ssl.SSLContext: the pages are served over HTTPS
         self.requests = []
         # Guards the record and the pages; waiters for a request are woken as it comes.
         self._lock = threading.Condition()
@@ -105,7 +108,8 @@ class PageServer:
         self._thread = None
 
     def url(self, path=START_PAGE_PATH):
-        return f"http://127.0.0.1:{self.port}{path}"
+        scheme = "https" if self.tls else "http"
+        return f"{scheme}://127.0.0.1:{self.port}{path}"
 
     def set_page(self, path, body):
         with self._lock:
@@ -197,6 +201,17 @@ class PageServer:
                 except (BrokenPipeError, ConnectionResetError):
                     pass  # the browser went elsewhere before the page was all sent
 
+            def handle(self):
+                # The handshake is made here, in the connection's own thread: made while
+                # accepting, a connection the engine opened ahead and left idle would hold up
+                # every other.
+                if owner.tls:
+                    try:
+                        self.connection.do_handshake()
+                    except (ssl.SSLError, OSError):
+                        return  # the browser refused the certificate
+                super().handle()
+
             def do_GET(self):  # noqa: N802 - the name http.server calls
                 self._answer(True)
 
@@ -216,6 +231,10 @@ class PageServer:
         except OSError as error:
             raise RuntimeError(f"cannot serve pages on 127.0.0.1:{self.port}: {error}") from error
         self._server.daemon_threads = True
+        self.port = self._server.server_address[1]
+        if self.tls:
+            self._server.socket = self.tls.wrap_socket(self._server.socket, server_side=True,
+                                                       do_handshake_on_connect=False)
         self._thread = threading.Thread(target=self._server.serve_forever,
                                         kwargs={"poll_interval": 0.05}, daemon=True)
         self._thread.start()

@@ -76,19 +76,6 @@ std::string FailureReason(const GError* error, const std::string& host) {
   return std::string("The page could not be loaded: ") + error->message;
 }
 
-std::string CertificateReason(GTlsCertificateFlags errors) {
-  if (errors & G_TLS_CERTIFICATE_EXPIRED) return "The site's security certificate has expired.";
-  if (errors & G_TLS_CERTIFICATE_NOT_ACTIVATED)
-    return "The site's security certificate is not valid yet.";
-  if (errors & G_TLS_CERTIFICATE_BAD_IDENTITY)
-    return "The site's security certificate belongs to another site.";
-  if (errors & G_TLS_CERTIFICATE_UNKNOWN_CA)
-    return "The site's security certificate was not issued by anyone the browser trusts.";
-  if (errors & G_TLS_CERTIFICATE_REVOKED)
-    return "The site's security certificate has been withdrawn.";
-  return "The site's security certificate is not valid.";
-}
-
 // Loads the user did not ask to see fail too: one turned into a download, one a handler
 // chose to ignore. Cancelled loads are judged apart (IsCancelled).
 bool IsFailureToShow(const GError* error) {
@@ -101,6 +88,22 @@ bool IsFailureToShow(const GError* error) {
 bool IsCancelled(const GError* error) {
   return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
          g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+constexpr char kErrorPageStyle[] =
+    "body{font-family:sans-serif;margin:3em auto;max-width:40em;color:#222}"
+    "h1{font-size:1.4em}p.address{word-break:break-all;color:#555}"
+    "details{margin:1em 0}table{border-collapse:collapse}"
+    "th{text-align:left;padding:0.2em 1em 0.2em 0;vertical-align:top;font-weight:normal;color:#555}"
+    "td{word-break:break-all;font-family:monospace}a.risk{margin-left:2em;color:#a00}";
+
+// The certificate's particulars, folded under "Details" until asked for.
+std::string FactsHtml(const std::vector<std::pair<std::string, std::string>>& facts) {
+  if (facts.empty()) return "";
+  std::string html = "<details><summary>Details</summary><table>";
+  for (const auto& [label, value] : facts)
+    html += "<tr><th>" + Escaped(label) + "</th><td>" + Escaped(value) + "</td></tr>";
+  return html + "</table></details>";
 }
 
 constexpr char kLoadFailedHeading[] = "This page could not be loaded";
@@ -156,13 +159,6 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* e
   return TRUE;
 }
 
-// A TLS error has no way round it here: the page says why and offers only Try Again.
-gboolean OnTlsFailed(WebKitWebView* view, char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
-                     gpointer) {
-  LoadErrorPage(view, {"This page is not safe to show", CertificateReason(errors), uri});
-  return TRUE;
-}
-
 bool IsWebAddress(const std::string& uri) {
   gchar* scheme = g_uri_parse_scheme(uri.c_str());
   bool web = scheme &&
@@ -199,14 +195,19 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 std::string ErrorPageHtml(const ErrorPage& page) {
   std::string address = Escaped(page.address);
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
-         Escaped(HostOf(page.address)) +
-         "</title><style>body{font-family:sans-serif;margin:3em auto;max-width:40em;color:#222}"
-         "h1{font-size:1.4em}p.address{word-break:break-all;color:#555}</style></head><body>"
-         "<h1>" +
-         Escaped(page.heading) + "</h1><p>" + Escaped(page.detail) + "</p><p class=\"address\">" +
-         address + "</p><p><a id=\"try-again\" href=\"" + address +
-         "\">Try Again</a></p></body></html>";
+  std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+                     Escaped(HostOf(page.address)) + "</title><style>" + kErrorPageStyle +
+                     "</style></head><body><h1>" + Escaped(page.heading) + "</h1><p>" +
+                     Escaped(page.detail) + "</p>";
+  for (const std::string& reason : page.reasons) html += "<p>" + Escaped(reason) + "</p>";
+  html += "<p class=\"address\">" + address + "</p>";
+  html += FactsHtml(page.facts);
+  if (!page.note.empty()) html += "<p>" + Escaped(page.note) + "</p>";
+  html += "<p><a id=\"try-again\" href=\"" + address + "\">Try Again</a>";
+  if (!page.proceedLink.empty())
+    html += "<a id=\"proceed\" class=\"risk\" href=\"" + Escaped(page.proceedLink) +
+            "\">Accept the risk and continue</a>";
+  return html + "</p></body></html>";
 }
 
 void LoadErrorPage(WebKitWebView* view, const ErrorPage& page) {
@@ -221,7 +222,6 @@ void NoteStopRequested(WebKitWebView* view) {
 
 void AttachFailedLoads(PageFrame& frame) {
   g_signal_connect(frame.view, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
-  g_signal_connect(frame.view, "load-failed-with-tls-errors", G_CALLBACK(OnTlsFailed), nullptr);
   g_signal_connect(frame.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
 }
 

@@ -1,5 +1,5 @@
-// Loads that fail (connection refused, unknown host, a TLS certificate error, a load
-// cancelled other than by Stop, an address WebKit refuses outright) show an error page in
+// Loads that fail (connection refused, unknown host, a load cancelled other than by Stop, an
+// address WebKit refuses outright; a certificate error, certificate_errors.cpp) show an error page in
 // the view itself: HTML of ours naming the address and what went wrong in plain words, with
 // a Try Again link. Being a page, its title (the address's host) reaches the caption, the
 // failed address stays in the address box, and it is a step of the history like any page.

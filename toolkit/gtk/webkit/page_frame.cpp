@@ -1,6 +1,7 @@
 #include "toolkit/gtk/webkit/page_frame.h"
 
 #include "toolkit/gtk/webkit/authentication.h"
+#include "toolkit/gtk/webkit/certificate_errors.h"
 #include "toolkit/gtk/webkit/compositing.h"
 #include "toolkit/gtk/webkit/context_menu.h"
 #include "toolkit/gtk/webkit/downloads.h"
@@ -30,6 +31,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachNewWindows(frame);
   AttachScriptDialogs(frame);
   AttachFailedLoads(frame);
+  AttachCertificateErrors(frame);
   AttachProgressLine(frame);
 }
 
