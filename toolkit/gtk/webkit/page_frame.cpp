@@ -1,6 +1,7 @@
 #include "toolkit/gtk/webkit/page_frame.h"
 
 #include "toolkit/gtk/webkit/authentication.h"
+#include "toolkit/gtk/webkit/blocked_windows.h"
 #include "toolkit/gtk/webkit/certificate_errors.h"
 #include "toolkit/gtk/webkit/compositing.h"
 #include "toolkit/gtk/webkit/context_menu.h"
@@ -29,6 +30,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachInspector(frame);
   AttachContextMenu(frame);
   AttachNewWindows(frame);
+  AttachBlockedWindows(frame);
   AttachScriptDialogs(frame);
   AttachFailedLoads(frame);
   AttachCertificateErrors(frame);
