@@ -336,6 +336,28 @@ TEST(PaneTitles, EmptyTitleWhileLoadingCountsOnlyIfStillEmptyAtTheEnd) {
   EXPECT_EQ(r.reported, (std::vector<Report>{kSame1Shown, {"", At("/same-1.html")}}));
 }
 
+// Loaded, the read of an untitled page's title may answer late: after the window's next move
+// began (the next load reports it), or just before (each page's empty title once, at its own
+// address, so the window sets the same empty caption twice, once per page).
+TEST(PaneTitles, AnUntitledPageWhoseTitleIsReadLate) {
+  const Steps first = {"loading", "uri /untitled.html", "commit", "loaded"};
+  const Steps next = {"commit", "loaded", "known"};
+  struct {
+    Steps steps;
+    std::vector<Report> reported;
+  } const cases[] = {
+      {Then(Then(first, {"loading", "uri /untitled-2.html", "known"}), next),
+       {{"", At("/untitled-2.html")}}},
+      {Then(Then(first, {"known", "loading", "uri /untitled-2.html"}), next),
+       {{"", At("/untitled.html")}, {"", At("/untitled-2.html")}}},
+  };
+  for (const auto& c : cases) {
+    Recorder r;
+    r.Replay(c.steps);
+    EXPECT_EQ(r.reported, c.reported) << c.steps.size() << " steps";
+  }
+}
+
 TEST(PaneTitles, NothingBeforeTheFirstDocument) {
   Recorder r;
   r.Replay({"loading", "uri /file.bin", "title", "known", "loaded", "uri"});
