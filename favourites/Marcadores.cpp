@@ -78,8 +78,10 @@ void TLauncherFrm::RichEditURL1ProtectChange(toolkit::TObject*, int, int, bool& 
   AllowChange = true;
 }
 
+// A list that did not change since it was read or written is not written: another copy may
+// have written the file since.
 void TLauncherFrm::FormDestroy(toolkit::TObject*) {
-  SaveList();
+  if (RichEditURL1->Modified()) SaveList();
 }
 
 void TLauncherFrm::SaveList() {

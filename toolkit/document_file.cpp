@@ -1,7 +1,13 @@
 #include "toolkit/document_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 #include <algorithm>
 #include <cctype>
@@ -99,7 +105,9 @@ bool DocumentFile::Load(const String& path, const std::string& codeset) {
   std::optional<FileIdentity> identity;
   std::string bytes = ReadWholeFile(path, &identity);
   folder_ = std::move(folder);
-  Forget();
+  codeset_ = codeset;
+  LeaveStep();
+  Unchanged(path, identity);
   ReadLater(std::move(bytes), path, identity, codeset);
   return true;
 }
@@ -135,22 +143,87 @@ void DocumentFile::Join() {
   show_(std::move(parsed->document));
   inStep_ = std::move(parsed->written);
   appended_.clear();
+  changes_ = Changes::kNone;  // what showing it changed
   if (inStep_) PrepareLater(kPrepareAfterLoadMs);
 }
 
 void DocumentFile::NoteAppended(std::string_view paragraphs, bool lastLineEmpty,
                                 const richtext::CharFormat& format) {
   if (inStep_) appended_.push_back(richtext::Run{AppendedLines(paragraphs, lastLineEmpty), format});
+  if (changes_ == Changes::kOther) return;
+  changes_ = Changes::kAppended;
+  entries_.push_back(Entry{std::string(paragraphs), lastLineEmpty, format});
 }
 
 void DocumentFile::Forget() {
+  LeaveStep();
+  changes_ = Changes::kOther;
+  entries_.clear();
+}
+
+void DocumentFile::LeaveStep() {
   inStep_.reset();
   appended_.clear();
 }
 
-void DocumentFile::Save(const String& path, const Contents& contents) {
+// The file was read or written as it is now: nothing changed since.
+void DocumentFile::Unchanged(const String& path, const std::optional<FileIdentity>& identity) {
+  path_ = path;
+  identity_ = identity;
+  changes_ = Changes::kNone;
+  entries_.clear();
+}
+
+void DocumentFile::Save(const String& path, const Contents& contents, std::time_t now) {
   Join();
+  const FileLock lock(path);
+  if (ChangedElsewhere(path)) {
+    if (changes_ == Changes::kOther) return WriteKeepingAside(path, contents, now);
+    return Merge(path);
+  }
   if (!contents.endAsNoted || !WriteTail(path)) WriteWhole(path, contents);
+}
+
+// The file last read or written here is there, but not as it was then. (A file removed since
+// holds nothing to keep.)
+bool DocumentFile::ChangedElsewhere(const String& path) const {
+  if (path != path_) return false;
+  const auto now = IdentityOf(path);
+  return now && now != identity_;
+}
+
+// What the file holds now, with this document's appends since at its end, is written and
+// becomes the document.
+void DocumentFile::Merge(const String& path) {
+  std::optional<FileIdentity> identity;
+  const std::string bytes = ReadWholeFile(path, &identity);
+  auto parsed = Parse(bytes, codeset_, path, identity);
+  if (entries_.empty()) {  // nothing of this copy's to add
+    show_(std::move(parsed->document));
+    Unchanged(path, identity);
+    inStep_ = std::move(parsed->written);
+    return;
+  }
+  richtext::Document& merged = parsed->document;
+  for (const Entry& entry : entries_) {
+    const bool lastLineEmpty = merged.paragraphs.back().runs.empty();
+    AddLines(merged.paragraphs, AppendedLines(entry.paragraphs, lastLineEmpty), entry.format);
+  }
+  richtext::RtfEnding ending;
+  const FileIdentity written = ReplaceFileContent(path, richtext::WriteRtf(merged, ending));
+  show_(std::move(merged));
+  Written(path, written, std::move(ending));
+}
+
+// Neither side is dropped: the version another program wrote goes to a file of its own
+// before this document replaces it.
+void DocumentFile::WriteKeepingAside(const String& path, const Contents& contents,
+                                     std::time_t now) {
+  const std::string theirs = ReadWholeFile(path);
+  const String keptIn = NewStampedFile(path, "replaced", now);
+  ReplaceFileContent(keptIn, theirs);
+  WriteWhole(path, contents);
+  throw EFileKeptAside(path, keptIn);
 }
 
 // Writes only what follows the file's last paragraph, when the file is still the one in step
@@ -180,6 +253,7 @@ void DocumentFile::Written(const String& path, const FileIdentity& file,
                            richtext::RtfEnding ending) {
   inStep_ = WrittenFile{path, file, std::move(ending)};
   appended_.clear();
+  Unchanged(path, file);
   PrepareLater(kPrepareAfterWriteMs);
 }
 
@@ -259,6 +333,73 @@ String DocumentFile::LinkTarget(const String& target) const {
       path[0] == '/' ? path : (std::filesystem::path(folder_) / path).lexically_normal().string();
   const String resolved = FileAddress(absolute);
   return hash == String::npos ? resolved : resolved + target.substr(hash);
+}
+
+EFileKeptAside::EFileKeptAside(const String& path, const String& keptIn)
+    : std::runtime_error("The file \"" + path +
+                         "\" was changed by another program since it was read here; it now "
+                         "holds what is shown here, and the version it replaced is kept in \"" +
+                         keptIn + "\""),
+      keptIn_(keptIn) {}
+
+namespace {
+
+String StampedName(const String& path, std::string_view kind, std::time_t now, int attempt) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+  String name = path + "." + String(kind) + "-" + String(stamp, length);
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name + ".rtf";
+}
+
+}  // namespace
+
+String NewStampedFile(const String& path, std::string_view kind, std::time_t now) {
+  String name;
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    name = StampedName(path, kind, now, attempt);
+    if (CreateNewFile(name)) return name;
+  }
+  throw EFileError("create", name, EEXIST);
+}
+
+namespace {
+
+bool SameFile(int fd, const String& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileLock::FileLock(const String& path, int waitMs) {
+  constexpr int kStepMs = 20;
+  for (int waited = 0;; ::close(std::exchange(fd_, -1))) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (SameFile(fd_, path)) return;  // else another copy renamed a new file over it
+    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+      ::close(std::exchange(fd_, -1));  // a file system without locks: nothing to wait for
+      return;
+    } else if (waited >= waitMs) {
+      ::close(std::exchange(fd_, -1));
+      throw EFileError("lock", path, EWOULDBLOCK,
+                       "Another copy of the program has been writing it for " +
+                           std::to_string(waitMs / 1000) + " seconds");
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+      waited += kStepMs;
+    }
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing it releases the lock
 }
 
 }  // namespace toolkit

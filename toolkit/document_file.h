@@ -6,6 +6,7 @@
 // The view that shows the document hands in its event loop and tells what changed in it.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <future>
 #include <memory>
@@ -77,6 +78,8 @@ class DocumentFile {
   void NoteAppended(std::string_view paragraphs, bool lastLineEmpty,
                     const richtext::CharFormat& format);
   void Forget();
+  // The document changed since the file was last read or written.
+  bool Modified() const { return changes_ != Changes::kNone; }
 
   // What a write needs of the view: whether the end it holds is the file's last paragraph
   // with the text appended since, exactly (paragraph formats may make it otherwise), and the
@@ -86,14 +89,30 @@ class DocumentFile {
     std::function<std::string(richtext::RtfEnding&)> rtf;
   };
   // Writes the document to the file, replacing it crash-safely (EFileError when it cannot):
-  // only the end while the file is in step, else the whole.
-  void Save(const String& path, const Contents& contents);
+  // only the end while the file is in step, else the whole. A copy never writes over what
+  // another program wrote that it has not seen: while the file is locked (FileLock), one last
+  // read or written here that another program replaced or changed since gets this document's
+  // appends since at the end of what it holds now (none: nothing is written), and that is
+  // shown; where the changes here were more than appends, the document is written and the
+  // version it replaced kept beside it, named by EFileKeptAside, thrown after the write.
+  void Save(const String& path, const Contents& contents, std::time_t now = std::time(nullptr));
 
   // A link field's target as other editors mean it: an address relative to the file it is in
   // (a.html beside the list) is that file, as a file: address.
   String LinkTarget(const String& target) const;
 
  private:
+  enum class Changes { kNone, kAppended, kOther };
+  struct Entry {
+    std::string paragraphs;
+    bool lastLineEmpty;
+    richtext::CharFormat format;
+  };
+  void LeaveStep();
+  void Unchanged(const String& path, const std::optional<FileIdentity>& identity);
+  bool ChangedElsewhere(const String& path) const;
+  void Merge(const String& path);
+  void WriteKeepingAside(const String& path, const Contents& contents, std::time_t now);
   void ReadLater(std::string bytes, const String& path, const std::optional<FileIdentity>& identity,
                  const std::string& codeset);
   void TakeParsed();
@@ -108,6 +127,15 @@ class DocumentFile {
   std::function<void(richtext::Document)> show_;
 
   std::string folder_;  // absolute; links may be relative to it
+  std::string codeset_;
+
+  // The file last read or written here, and its identity then (nullopt: unknown, as for a file
+  // that changed while it was read).
+  String path_;
+  std::optional<FileIdentity> identity_;
+  // What changed since; while only appends, each of them.
+  Changes changes_ = Changes::kNone;
+  std::vector<Entry> entries_;
 
   // While the file holds the document but for the text appended since (each piece in its
   // format, paragraphs ended by '\n'): a write then writes only what follows the file's last
@@ -127,6 +155,36 @@ class DocumentFile {
   std::future<std::unique_ptr<PreparedTail>> preparing_;
   std::pair<FileIdentity, std::size_t> preparedFor_;
   unsigned prepareTask_ = 0;
+};
+
+// Thrown after a write that replaced a file another program had changed since it was read
+// here: the version it replaced is kept beside it, in the file named.
+class EFileKeptAside : public std::runtime_error {
+ public:
+  EFileKeptAside(const String& path, const String& keptIn);
+  const String& KeptIn() const { return keptIn_; }
+
+ private:
+  String keptIn_;
+};
+
+// Makes a new empty file "<path>.<kind>-<date>-<time>.rtf" (a number added when the name is
+// taken), claimed exclusively so that no other copy's such file is replaced; its name.
+String NewStampedFile(const String& path, std::string_view kind, std::time_t now);
+
+// Holds the lock that makes a read, merge and write of the file one step among the copies of
+// the program: flock on the file itself, taken again while the name has come to stand for
+// another file (one renamed over it) meanwhile; it waits at most `waitMs` for another copy,
+// then throws EFileError. Where there is no file, or it cannot be opened, nothing is locked.
+class FileLock {
+ public:
+  explicit FileLock(const String& path, int waitMs = 10000);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace toolkit

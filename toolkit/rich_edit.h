@@ -34,8 +34,14 @@ class TRichEdit : public TControl {
   // Replaces the document by the file's content: RTF, else plain text by its byte-order
   // mark or the locale's code set. Throws EFileError (file_io.h) when it cannot be read.
   void LoadFromFile(const String& path);
-  // Writes the document as RTF, replacing the file crash-safely; throws EFileError.
+  // Writes the document as RTF, replacing the file crash-safely; throws EFileError. A file
+  // loaded or saved here that another program changed since is not simply replaced
+  // (DocumentFile::Save, document_file.h): appends made here since go to the end of what it
+  // holds now, which the control then shows; other changes are written and the version
+  // replaced is kept beside it (EFileKeptAside, thrown after the write).
   void SaveToFile(const String& path);
+  // Whether the document changed since the file was last loaded or saved.
+  bool Modified() const;
   // Adds text at the end; its CR LF, LF and CR become paragraph breaks. After a last line
   // that holds text, a paragraph break comes first; on an empty last line the text goes on
   // that line and a paragraph break follows it.

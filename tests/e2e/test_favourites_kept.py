@@ -66,11 +66,11 @@ class FavouritesKeptTest(harness.E2ECase):
         self.assertEqual(old, path.read_bytes())
         recovered = recovery_files(installed.parent)
         self.assertEqual(1, len(recovered), os.listdir(installed.parent))
-        for moment in ("add", "shutdown"):
-            with self.subTest(error_box_at=moment):
-                message = seen[f"error box at {moment}"]
-                self.assertIn(f'"{path}"', message)
-                self.assertIn(f'"{recovered[0]}"', message)
+        message = seen["error box at add"]
+        self.assertIn(f'"{path}"', message)
+        self.assertIn(f'"{recovered[0]}"', message)
+        # The list did not change after the Add wrote it: the exit wrote nothing, and ended
+        # without a box (exit status 0 above).
         self.assertEqual(["RichEditURL1", f"{date}: {START_TITLE}", self.pages.url()],
                          favourites.file_paragraphs(recovered[0]))
 
@@ -78,8 +78,8 @@ class FavouritesKeptTest(harness.E2ECase):
         # One sequence above U+10FFFF once emptied the whole list, which exit then saved.
         folder = Path(installed_folder(self))
         lines = entry_lines(12)
-        (folder / harness.FAVOURITES_FILE).write_bytes(
-            rtf_list(lines, codepage=65001, raw_in={10: b"\xf4\x90\x80\x80"}))
+        original = rtf_list(lines, codepage=65001, raw_in={10: b"\xf4\x90\x80\x80"})
+        (folder / harness.FAVOURITES_FILE).write_bytes(original)
         expected = list(lines)
         expected[10] += "\ufffd" * 4
         program = self.start_program(installed=folder / "TamloWebBrowser")
@@ -90,7 +90,8 @@ class FavouritesKeptTest(harness.E2ECase):
         window.close_with_close_box()
         interact.click_close_box(main_window)
         self.assertEqual(0, program.wait_exit(timeout=15))
-        self.assertEqual(expected, favourites.file_paragraphs(program.favourites_path))
+        self.assertEqual(original, program.favourites_path.read_bytes(),
+                         "a list that did not change is not written")
 
     def test_adds_killed_at_any_moment_leave_no_temporary_file_and_a_whole_list(self):
         folder = Path(installed_folder(self))
@@ -157,7 +158,7 @@ def installed_folder(case):
 
 def add_and_quit_with_an_unreadable_file(installed):
     """As the unprivileged user: answer the start-up box, Add once the start page shows,
-    answer its box, quit and answer the box of the shutdown write."""
+    answer its box and quit."""
     program = harness.Program(installed=installed,
                               log_path=harness.artifacts_root() / "program-1.log").start()
     seen = {"error box at start": dialogs.press_ok(program).message}
@@ -167,8 +168,7 @@ def add_and_quit_with_an_unreadable_file(installed):
     favourites.click_toolbar_button(program.application(), favourites.ADD_LABEL)
     seen["error box at add"] = dialogs.press_ok(program).message
     interact.click_close_box(main_window)
-    seen["error box at shutdown"] = dialogs.press_ok(program).message
-    seen["exit status"] = program.wait_exit(timeout=15)
+    seen["exit status"] = program.wait_exit(timeout=15)  # no box at shutdown holds it
     return seen
 
 

@@ -70,7 +70,7 @@ class FavouritesWindowTest(harness.E2ECase):
         window = favourites.open_favourites(program)
         self.assertEqual("", window.text())
 
-    def test_a_plain_text_file_is_shown_as_its_text_and_is_rtf_after_closing(self):
+    def test_a_plain_text_file_is_shown_as_its_text_and_is_rtf_after_an_add(self):
         for encoding, content in PLAIN_TEXT_FILES:
             with self.subTest(encoding=encoding):
                 program, main_window = start_with_file(self, content)
@@ -78,9 +78,17 @@ class FavouritesWindowTest(harness.E2ECase):
                 self.assertEqual(text_lines(HAND_WRITTEN), text_lines(window.text()))
                 window.close_with_close_box()
                 quit_program(self, program, main_window)
+                self.assertEqual(content, program.favourites_path.read_bytes(),
+                                 "a list that did not change is not written")
+
+                program, main_window = start_with_file(self, content)
+                harness.wait_for(lambda: xwindows.caption(main_window) == "Start", 20,
+                                 "the start page's title")
+                favourites.click_toolbar_button(program.application(), favourites.ADD_LABEL)
+                quit_program(self, program, main_window)
                 self.assertTrue(program.favourites_path.read_bytes().startswith(b"{\\rtf"))
                 self.assertEqual(text_lines(HAND_WRITTEN),
-                                 favourites.file_paragraphs(program.favourites_path))
+                                 favourites.file_paragraphs(program.favourites_path)[:2])
 
     def test_text_typed_into_the_list_is_in_the_file_after_quitting(self):
         program, main_window = start_with_file(self, b"Kept line")

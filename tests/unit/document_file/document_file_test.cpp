@@ -15,41 +15,14 @@
 #include "richtext/rtf_reader.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/unit/document_file/owner_loop.h"
+#include "tests/unit/document_file/edited_document.h"
 
 namespace fs = std::filesystem;
+using tamlo::test::Edited;
 using tamlo::test::Get;
 using tamlo::test::Put;
-using toolkit::DocumentFile;
 
 namespace {
-
-// A document and its file, as a view keeps them: the document shown, appends noted.
-struct Edited {
-  tamlo::test::ManualLoop loop;
-  richtext::Document shown = richtext::Document::FromPlainText("not loaded", {});
-  int shownCount = 0;
-  DocumentFile file{loop, [this](richtext::Document document) {
-                      shown = std::move(document);
-                      ++shownCount;
-                    }};
-
-  bool Load(const fs::path& path) {
-    const bool read = file.Load(path, "UTF-8");
-    file.Join();
-    return read;
-  }
-  void Append(const std::string& paragraphs, const richtext::CharFormat& format = {}) {
-    const bool lastLineEmpty = shown.paragraphs.back().runs.empty();
-    toolkit::AddLines(shown.paragraphs, toolkit::AppendedLines(paragraphs, lastLineEmpty), format);
-    file.NoteAppended(paragraphs, lastLineEmpty, format);
-  }
-  void Save(const fs::path& path, bool endAsNoted = true) {
-    file.Save(path, {endAsNoted, [this](richtext::RtfEnding& ending) {
-                       return richtext::WriteRtf(shown, ending);
-                     }});
-  }
-};
 
 class DocumentFileTest : public ::testing::Test {
  protected:

@@ -493,6 +493,11 @@ void TRichEdit::SaveToFile(const String& path) {
   impl_->file.Save(path, impl_->Contents());
 }
 
+bool TRichEdit::Modified() const {
+  impl_->Join();
+  return impl_->file.Modified();
+}
+
 namespace {
 
 // Paragraphs ended by CR LF, LF or CR, separated by '\n'.

@@ -1,0 +1,77 @@
+"""Two copies of the program on one favourites file, as Home makes them: each copy's Add is
+kept whichever adds first and whichever closes first, read back from the file on disk."""
+
+import harness
+from harness import favourites, interact
+
+START_TITLE = "Start"
+PAGES = {
+    harness.START_PAGE_PATH: harness.html_page(START_TITLE),
+    "/a.html": harness.html_page("Page A"),
+    "/b.html": harness.html_page("Page B"),
+}
+COPY_START_TIMEOUT_S = 30.0
+
+# Which copy adds first and which closes first: "first" is the copy started by hand, "second"
+# the one its Home button started.
+ORDERS = [(adds, closes) for adds in (("first", "second"), ("second", "first"))
+          for closes in (("first", "second"), ("second", "first"))]
+
+
+class FavouritesCopiesTest(harness.E2ECase):
+    def start_two_copies(self):
+        """The first copy at page A and the second, started by Home, at page B."""
+        for earlier in (getattr(self, "program", None), getattr(self, "pages", None)):
+            if earlier:
+                earlier.stop()
+        self.start_at_start_page(PAGES, START_TITLE)
+        first = self.window
+        first.go_to(self.pages.url("/a.html"))
+        first.wait_for_page("Page A", self.pages.url("/a.html"))
+        interact.activate(first.x_window)
+        first.click("Home")
+        pids = harness.wait_for(lambda: self.program.other_copies(), COPY_START_TIMEOUT_S,
+                                "the copy Home starts")
+        second = harness.MainWindow(pids[0], timeout=COPY_START_TIMEOUT_S)
+        second.wait_for_page(START_TITLE, self.pages.url(harness.START_PAGE_PATH),
+                             timeout=COPY_START_TIMEOUT_S)
+        second.go_to(self.pages.url("/b.html"))
+        second.wait_for_page("Page B", self.pages.url("/b.html"))
+        return {"first": first, "second": second}
+
+    def add(self, window):
+        interact.activate(window.x_window)
+        favourites.click_toolbar_button(window.application, favourites.ADD_LABEL)
+
+    def close(self, window):
+        interact.close_with_keyboard(window.x_window)
+        if window.pid == self.program.pid:
+            self.program.wait_exit(timeout=20)
+        else:
+            harness.wait_for(lambda: window.pid not in self.program.other_copies(), 20,
+                             f"the copy {window.pid} to end")
+
+    def test_each_copys_add_is_kept_whatever_the_order(self):
+        for adds, closes in ORDERS:
+            with self.subTest(adds=adds, closes=closes):
+                windows = self.start_two_copies()
+                dates = {favourites.short_date()}
+                for name in adds:
+                    self.add(windows[name])
+                for window in windows.values():
+                    self.assertEqual([], window.shown_messages())
+                for name in closes:
+                    self.close(windows[name])
+                dates.add(favourites.short_date())
+                entry = {"first": ("Page A", self.pages.url("/a.html")),
+                         "second": ("Page B", self.pages.url("/b.html"))}
+                expected = [[paragraph for name in adds
+                             for paragraph in (f"{date}: {entry[name][0]}", entry[name][1])]
+                            for date in dates]
+                self.assertIn(favourites.file_paragraphs(self.program.favourites_path),
+                              expected)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
