@@ -8,6 +8,7 @@
 #include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/failed_loads.h"
 #include "toolkit/gtk/webkit/find_bar.h"
+#include "toolkit/gtk/webkit/form_resubmission.h"
 #include "toolkit/gtk/webkit/inspector.h"
 #include "toolkit/gtk/webkit/keys.h"
 #include "toolkit/gtk/webkit/new_windows.h"
@@ -25,6 +26,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachDownloadGestures(frame.view);
   AttachPermissions(frame.view);
   AttachAuthentication(frame.view);
+  AttachFormResubmission(frame.view);
   AttachKeys(frame);
   AttachFindBar(frame);
   AttachInspector(frame);
