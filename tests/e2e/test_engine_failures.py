@@ -137,6 +137,16 @@ class WebProcessKilledTest(harness.E2ECase):
         self.assertEqual([], harness.accessibility.find_all(
             self.window.application, None, STOPPED_PAGE_HEADING, showing=True))
 
+    def test_try_again_on_our_page_loads_the_page_again(self):
+        self.kill_web_process()
+        try_again = harness.accessibility.find(self.window.application, None, "Try Again")
+        interact.click_at(*harness.accessibility.centre(try_again))
+        self.pages.wait_for_request("/onload", count=2)
+        self.window.wait_for_page(START_TITLE, self.pages.url())
+        harness.wait_for(lambda: not harness.accessibility.find_all(
+            self.window.application, None, STOPPED_PAGE_HEADING, showing=True), 10,
+            "our page gone")
+
     def test_history_stays_and_go_and_back_load_again(self):
         self.window.go_to(self.pages.url("/a.html"))
         self.window.wait_for_page("Page A", self.pages.url("/a.html"))

@@ -57,7 +57,7 @@ webkit::ErrorPage StoppedPageNotice(const String& uri, WebKitWebProcessTerminati
   const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                         ? "It used more memory than the system allows."
                         : "The process showing it ended unexpectedly.";
-  return {"This page stopped working", String(why) + " Press Refresh or Go to load it again.", uri};
+  return {"This page stopped working", String(why) + " Try Again loads it in a new one.", uri};
 }
 
 class WebKitEngine final : public WebEngine {

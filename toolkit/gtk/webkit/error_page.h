@@ -1,7 +1,7 @@
-// A short page of the program's own shown in a frame in place of a page that cannot be
-// shown (a web process that stopped, a load that failed). It lies over the view, so the
-// view keeps its address, title and history, and it goes as soon as the view starts its
-// next load (Refresh, Go, Back, a link).
+// A short page of the program's own shown in a frame in place of a page whose web process
+// stopped, with the look and the Try Again of the error pages loaded in the view. It lies
+// over the view, so the view keeps its address, title and history, and it goes as soon as
+// the view starts its next load (Try Again, Refresh, Go, Back).
 #pragma once
 
 #include <string>
