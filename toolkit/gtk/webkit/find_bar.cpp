@@ -28,7 +28,10 @@ struct FindBar {
   guint count = 0;
   guint current = 0;
 
-  ~FindBar() { g_object_unref(bar); }
+  ~FindBar() {
+    DisconnectWithin(bar, this);
+    g_object_unref(bar);
+  }
 };
 
 FindBar* BarOf(WebKitWebView* view) {

@@ -58,4 +58,12 @@ PageFrame MakePageFrame(WebKitWebView* view) {
   return frame;
 }
 
+void DisconnectWithin(GtkWidget* widget, gpointer data) {
+  g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, data);
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer owner) { DisconnectWithin(child, owner); }, data);
+}
+
 }  // namespace toolkit::webkit

@@ -20,4 +20,9 @@ struct PageFrame {
 // it belongs to whoever packs it, and lives as long as that widget does.
 PageFrame MakePageFrame(WebKitWebView* view);
 
+// A feature's state is the view's data and goes when the view is finalized, while the bar it
+// put in the frame may still be there (the frame's widgets go one after another): the state
+// disconnects, from `widget` and every widget inside it, the handlers it gave itself to.
+void DisconnectWithin(GtkWidget* widget, gpointer data);
+
 }  // namespace toolkit::webkit

@@ -25,6 +25,7 @@ struct PageDialogs {
   guint navigationTimer = 0;
 
   ~PageDialogs() {
+    if (offer) DisconnectWithin(offer, this);
     Forget();
     if (navigationTimer) g_source_remove(navigationTimer);
   }
@@ -104,7 +105,7 @@ GtkWidget* NewOffer(PageDialogs* dialogs) {
   gtk_widget_show(label);
   gtk_widget_show(button);
   gtk_widget_set_no_show_all(bar, TRUE);
-  // The bar goes with the frame, which may go before the view's last signals.
+  // The bar goes with the frame, which may go before or after the view.
   g_signal_connect_swapped(
       bar, "destroy", G_CALLBACK(+[](PageDialogs* owner) { owner->offer = nullptr; }), dialogs);
   return bar;
