@@ -22,7 +22,10 @@ HARNESS = Path(__file__).resolve().parent
 RUN_IN_SESSION = HARNESS.parent.parent / "session" / "run-in-session"
 USER_CANDIDATES = ("nobody",)
 PASSED_ON = ("DISPLAY", "PATH", "LANG", "LANGUAGE", "TZ", "TAMLO_EXE", "TAMLO_SESSION_NETWORK",
-             "GDK_BACKEND", "GSETTINGS_BACKEND")
+             "GDK_BACKEND", "GSETTINGS_BACKEND",
+             # A sanitized build reports to the same place, with the same suppressions, as
+             # whoever runs it.
+             "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 
 
 def unprivileged_user():

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the end-to-end case files on the sanitize build (AddressSanitizer with leak detection,
+# UndefinedBehaviorSanitizer): all of them, or those whose ctest name matches the pattern
+# given (e.g. 'e2e\.test_(startup|downloads)$'). Every sanitizer report fails the run, also
+# one from a program a case ended without looking at its exit status: the reports go to
+# files that are checked at the end. Third-party leaks are suppressed by
+# tests/sanitizers/lsan.supp.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pattern=${1:-}
+jobs=${TAMLO_JOBS:-$(nproc)}  # TAMLO_JOBS: fewer, on a machine shared with others
+
+cmake --preset ci-sanitize >/dev/null
+cmake --build --preset ci-sanitize -j "$jobs"
+
+# Parts of some cases run the program as another user: the folder must be theirs to write.
+reports=$(mktemp -d "${TMPDIR:-/tmp}/tamlo-sanitizer-reports.XXXXXX")
+chmod 1777 "$reports"
+cp tests/sanitizers/lsan.supp "$reports/lsan.supp"
+chmod 644 "$reports/lsan.supp"
+export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/report:fast_unwind_on_malloc=0:malloc_context_size=40"
+export LSAN_OPTIONS="suppressions=$reports/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/report"
+
+status=0
+ctest --test-dir build/ci-sanitize -L e2e ${pattern:+-R "$pattern"} --output-on-failure \
+  -j "$jobs" --timeout 900 || status=$?
+
+found=$(find "$reports" -name 'report*' -type f)
+if [[ -n $found ]]; then
+  echo "Sanitizer reports ($(echo "$found" | wc -l)):"
+  for report in $found; do
+    echo "=== $report"
+    cat "$report"
+  done
+  status=1
+fi
+rm -rf "$reports"
+exit "$status"
