@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "toolkit/shown_title.h"
 #include "toolkit/web_engine.h"
 
 namespace toolkit {
@@ -106,7 +107,7 @@ bool BrowserPane::Busy() const {
 }
 
 String BrowserPane::LocationName() const {
-  return Ready() ? engine_->Title() : String();
+  return Ready() ? ShownTitle(engine_->Title()) : String();
 }
 
 String BrowserPane::LocationURL() const {
@@ -139,7 +140,7 @@ void BrowserPane::EngineHistoryChanged() {
 // document's title is known.
 void BrowserPane::EngineTitleChanged() {
   if (!Ready()) return;
-  String title = engine_->Title();
+  String title = ShownTitle(engine_->Title());
   if (!title.empty() || documentTitle_ == DocumentTitle::Known) ReportSettledTitle(title);
 }
 
@@ -177,7 +178,7 @@ void BrowserPane::EngineDocumentCommitted() {
 void BrowserPane::EngineDocumentTitleKnown(const String& title) {
   if (!Ready() || documentTitle_ == DocumentTitle::NoDocument) return;
   documentTitle_ = DocumentTitle::Known;
-  ReportSettledTitle(title);
+  ReportSettledTitle(ShownTitle(title));
 }
 
 // While loading, an empty title may be the view making way for the next document, or a

@@ -7,6 +7,9 @@ namespace {
 // A script world of its own: the page's scripts can neither see the question nor change
 // what document.title answers in it.
 constexpr char kWorld[] = "tamlo-document-title";
+// The start of a title of any length (a page may set megabytes): 4096 UTF-16 units are more
+// characters than the program ever shows, and no more than that crosses to this process.
+constexpr char kReadTitle[] = "document.title.slice(0, 4096)";
 
 struct PendingRead {
   GCancellable* cancellable;
@@ -40,8 +43,8 @@ void DocumentTitleReader::Read() {
   Cancel();
   pending_ = g_cancellable_new();
   auto* pending = new PendingRead{static_cast<GCancellable*>(g_object_ref(pending_)), done_, data_};
-  webkit_web_view_evaluate_javascript(view_, "document.title", -1, kWorld, nullptr, pending_,
-                                      OnAnswer, pending);
+  webkit_web_view_evaluate_javascript(view_, kReadTitle, -1, kWorld, nullptr, pending_, OnAnswer,
+                                      pending);
 }
 
 void DocumentTitleReader::Cancel() {

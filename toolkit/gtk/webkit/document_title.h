@@ -11,7 +11,8 @@
 
 namespace toolkit::webkit {
 
-// Called with the document's title, empty when it has none, or with nothing when the
+// Called with the document's title (its first 4096 UTF-16 units, more than is ever shown),
+// empty when it has none, or with nothing when the
 // document could not be asked (no script runs in it, or its web process ended).
 using DocumentTitleRead = void (*)(const std::optional<std::string>& title, gpointer data);
 

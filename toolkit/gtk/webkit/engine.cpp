@@ -89,9 +89,7 @@ class WebKitEngine final : public WebEngine {
   bool CanGoBack() const override { return webkit_web_view_can_go_back(view_); }
   bool CanGoForward() const override { return webkit_web_view_can_go_forward(view_); }
   bool IsLoading() const override { return webkit_web_view_is_loading(view_); }
-  String Title() const override {
-    return stopped_ ? stopped_->title : OrEmpty(webkit_web_view_get_title(view_));
-  }
+  String Title() const override;
   String Uri() const override {
     return stopped_ ? stopped_->uri : OrEmpty(webkit_web_view_get_uri(view_));
   }
@@ -123,7 +121,25 @@ class WebKitEngine final : public WebEngine {
   };
   std::optional<StoppedPage> stopped_;
   std::optional<webkit::DocumentTitleReader> titleReader_;
+  // The start of the document's own title as last read (see ViewTitleIsCut).
+  std::optional<String> documentTitle_;
 };
+
+// WebKit hands the view's title cut after this many characters (measured with WebKitGTK
+// 2.50), with no mark of the cut; a title shown longer than that must come from the document.
+constexpr glong kViewTitleCut = 1000;
+
+bool ViewTitleIsCut(const char* title) {
+  return title && g_utf8_strlen(title, -1) >= kViewTitleCut;
+}
+
+String WebKitEngine::Title() const {
+  if (stopped_) return stopped_->title;
+  String title = OrEmpty(webkit_web_view_get_title(view_));
+  if (ViewTitleIsCut(title.c_str()) && documentTitle_ && documentTitle_->starts_with(title))
+    return *documentTitle_;
+  return title;
+}
 
 WebKitEngine::~WebKitEngine() {
   Disconnect();
@@ -167,8 +183,11 @@ void WebKitEngine::Create(WebEngineListener& listener) {
   listener_->EngineReady();
 }
 
+// A title as long as WebKit's cut is read from the document first; the answer reports it.
 void WebKitEngine::OnTitle(GObject*, GParamSpec*, gpointer self) {
-  static_cast<WebKitEngine*>(self)->listener_->EngineTitleChanged();
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (ViewTitleIsCut(webkit_web_view_get_title(engine->view_))) return engine->titleReader_->Read();
+  engine->listener_->EngineTitleChanged();
 }
 
 void WebKitEngine::OnLoading(GObject*, GParamSpec*, gpointer self) {
@@ -189,6 +208,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     case WEBKIT_LOAD_COMMITTED:
       engine->pageShown_ = true;
       engine->titleReader_->Cancel();  // its answer would be the previous document's
+      engine->documentTitle_.reset();
       engine->listener_->EngineDocumentCommitted();
       break;
     case WEBKIT_LOAD_FINISHED:
@@ -202,6 +222,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
 // A document that cannot be asked has no title but the view's.
 void WebKitEngine::OnDocumentTitleRead(const std::optional<String>& title, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  engine->documentTitle_ = title;
   engine->listener_->EngineDocumentTitleKnown(title.value_or(engine->Title()));
 }
 
