@@ -12,10 +12,7 @@ extern const std::string_view Unit1Layout;
 }
 
 TForm1* Form1 = nullptr;
-
-namespace {
-constexpr const char* kStartPage = TAMLO_START_PAGE;
-}
+String StartAddress = TAMLO_START_PAGE;
 
 std::string_view TForm1::LayoutText() const {
   return tamlo::embedded::Unit1Layout;
@@ -73,7 +70,7 @@ std::string_view TForm1::FindResource(std::string_view name) const {
 void TForm1::FormCreate(TObject*) {
   AddShortCut({.key = 'L', .ctrl = true}, [this](TObject* s) { FocusAddressBox(s); });
   AddShortCut({.key = 'D', .alt = true}, [this](TObject* s) { FocusAddressBox(s); });
-  WebBrowser1->Navigate(kStartPage);
+  WebBrowser1->Navigate(StartAddress);
 }
 
 void TForm1::FocusAddressBox(TObject*) {

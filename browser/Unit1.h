@@ -55,6 +55,9 @@ class TForm1 : public toolkit::TForm {
 
 extern TForm1* Form1;
 
+// The page FormCreate requests: the start page unless the command line named another.
+extern String StartAddress;
+
 // The address box's text without the blanks and control characters (codes below 33) at
 // either end.
 String TrimAddress(std::string_view text);

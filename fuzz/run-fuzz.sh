@@ -26,7 +26,7 @@ else
 fi
 
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAMLO_BUILD_FUZZ=ON -DTAMLO_BUILD_TESTS=OFF -DTAMLO_BUILD_BENCH=OFF >/dev/null
+  -DTAMLO_BUILD_FUZZ=ON -DBUILD_TESTING=OFF -DTAMLO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "$binary"
 
 mkdir -p "$corpus" "$findings"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Validates the desktop entry and the AppStream metainfo, and checks that both carry the
-# version numbers of version.h. Exits non-zero on the first failure.
+# Validates the configured desktop entry and AppStream metainfo and checks that both carry the
+# one application id and the one version. Exits non-zero on the first failure.
+# Usage: validate.sh DESKTOP-ENTRY METAINFO APPLICATION-ID VERSION
 set -euo pipefail
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-desktop="$here/tamlo-web-browser.desktop"
-metainfo="$here/io.github.tamlo.TamloWebBrowser.metainfo.xml"
+desktop=$1 metainfo=$2 id=$3 version=$4
 
 for tool in desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "validate.sh: $tool is not installed" >&2; exit 2; }
@@ -14,25 +13,19 @@ done
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo"
 
-# The value of one constant of version.h, e.g. kFileVersion.
-version_constant() {
-  sed -n "s/.*$1 = \"\\([^\"]*\\)\".*/\\1/p" "$here/version.h"
-}
-
 expect() {  # expect FILE TEXT
-  grep -qF -- "$2" "$1" || { echo "validate.sh: $(basename "$1") lacks: $2" >&2; exit 1; }
+  grep -qxF -- "$2" "$1" || { echo "validate.sh: $(basename "$1") lacks the line: $2" >&2; exit 1; }
 }
 
-product=$(version_constant kProductName)
-file_version=$(version_constant kFileVersion)
-product_version=$(version_constant kProductVersion)
-[ -n "$product" ] && [ -n "$file_version" ] && [ -n "$product_version" ] ||
-  { echo "validate.sh: cannot read the versions from version.h" >&2; exit 1; }
-
-expect "$desktop" "Name=$product"
-expect "$desktop" "X-Tamlo-FileVersion=$file_version"
-expect "$desktop" "X-Tamlo-ProductVersion=$product_version"
-expect "$metainfo" "<name>$product</name>"
-expect "$metainfo" "<release version=\"$product_version\""
-expect "$metainfo" "<value key=\"TamloWebBrowser::FileVersion\">$file_version</value>"
+[ "$(basename "$desktop")" = "$id.desktop" ] ||
+  { echo "validate.sh: the desktop entry is not named $id.desktop" >&2; exit 1; }
+expect "$desktop" "StartupWMClass=$id"
+expect "$desktop" "Icon=$id"
+expect "$desktop" "X-Tamlo-Version=$version"
+expect "$desktop" "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;application/xhtml+xml;"
+grep -qE '^Exec=.* %u$' "$desktop" || { echo "validate.sh: Exec takes no %u" >&2; exit 1; }
+expect "$metainfo" "  <id>$id</id>"
+expect "$metainfo" "  <launchable type=\"desktop-id\">$id.desktop</launchable>"
+grep -qF "<release version=\"$version\"" "$metainfo" ||
+  { echo "validate.sh: the metainfo's release is not $version" >&2; exit 1; }
 echo "validate.sh: desktop entry and metainfo are valid"

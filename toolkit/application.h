@@ -11,6 +11,9 @@ namespace toolkit {
 
 class TApplication {
  public:
+  // The desktop's name for the program (its WM_CLASS and Wayland application id, the name of
+  // its desktop entry); set before Initialize.
+  void SetApplicationId(const String& id) { applicationId_ = id; }
   void Initialize();
   void SetMainFormOnTaskBar(bool onTaskBar) { mainFormOnTaskBar_ = onTaskBar; }
   const String& Title() const { return title_; }
@@ -37,6 +40,7 @@ class TApplication {
   void DestroyForms();
 
   String title_;
+  String applicationId_;
   bool mainFormOnTaskBar_ = false;
   bool terminated_ = false;
   TForm* mainForm_ = nullptr;

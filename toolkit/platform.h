@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <vector>
 
 #include "toolkit/object.h"
 
@@ -20,8 +21,8 @@ bool CreateEmptyFile(const String& path);
 String ShortDate(std::time_t when);
 // The code page of the user's locale, as iconv names it.
 String LocaleCodeset();
-// Starts the program at `path` with no arguments, as a process of its own that may outlive
+// Starts the program at `path` with the arguments, as a process of its own that may outlive
 // this one; the result is not reported.
-void ShellOpen(const String& path);
+void ShellOpen(const String& path, const std::vector<String>& arguments = {});
 
 }  // namespace toolkit

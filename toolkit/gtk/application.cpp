@@ -36,7 +36,11 @@ void TApplication::Initialize() {
   webkit::StartSandboxCheck();
   // A plain GTK main loop rather than GtkApplication: a second copy of the program must be a
   // process of its own, never handed over to the first.
+  if (!applicationId_.empty()) g_set_prgname(applicationId_.c_str());
   gtk_init(nullptr, nullptr);
+  // Both halves of WM_CLASS are the id, so the window groups with the desktop entry whose
+  // StartupWMClass names it (GDK would capitalise the class's first letter).
+  if (!applicationId_.empty()) gdk_set_program_class(applicationId_.c_str());
   // Pango reads the font configuration on a thread of its own once its font map exists.
   // Asked for now, that runs while the windows are built, instead of holding up the first
   // text control (and with it the engine's start) by some 10 ms.

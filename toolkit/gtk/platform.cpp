@@ -47,13 +47,15 @@ String LocaleCodeset() {
   return nl_langinfo(CODESET);
 }
 
-void ShellOpen(const String& path) {
+void ShellOpen(const String& path, const std::vector<String>& arguments) {
   // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the program through an intermediate
   // process, so the new copy is detached from this one and never left a zombie. The copy
   // inherits this environment, with it the engine's switches and the note that this program
   // set them (engine_environment.h), so it never hands them on as the user's.
-  gchar* argv[] = {const_cast<gchar*>(path.c_str()), nullptr};
-  g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+  std::vector<gchar*> argv{const_cast<gchar*>(path.c_str())};
+  for (const String& argument : arguments) argv.push_back(const_cast<gchar*>(argument.c_str()));
+  argv.push_back(nullptr);
+  g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace toolkit

@@ -134,15 +134,17 @@ class Program:
     a copy made beforehand with install_copy (for folders prepared with other rights).
     prefix is a command that runs the program in a changed setting (a namespace) and ends by
     exec-ing its last argument, the executable's path, so the pid stays the program's.
+    args are the program's command-line arguments.
     """
 
-    def __init__(self, exe=None, installed=None, env=None, log_path=None, prefix=()):
+    def __init__(self, exe=None, installed=None, env=None, log_path=None, prefix=(), args=()):
         self.exe_path = Path(installed) if installed else install_copy(exe)
         self.folder = self.exe_path.parent
         self.favourites_path = self.folder / FAVOURITES_FILE
         self.log_path = Path(log_path) if log_path else None
         self._env = env
         self._prefix = list(prefix)
+        self._args = [str(arg) for arg in args]
         self._process = None
         self._log = None
 
@@ -155,7 +157,8 @@ class Program:
             self.log_path.parent.mkdir(parents=True, exist_ok=True)
             self._log = open(self.log_path, "ab")
         output = self._log or subprocess.DEVNULL
-        self._process = subprocess.Popen([*self._prefix, str(self.exe_path)], cwd=self.folder,
+        self._process = subprocess.Popen([*self._prefix, str(self.exe_path), *self._args],
+                                         cwd=self.folder,
                                          env=program_environment(self._env),
                                          stdin=subprocess.DEVNULL, stdout=output,
                                          stderr=output)
