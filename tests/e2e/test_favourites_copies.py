@@ -1,8 +1,10 @@
 """Two copies of the program on one favourites file, as Home makes them: each copy's Add is
 kept whichever adds first and whichever closes first, read back from the file on disk."""
 
+import glob
+
 import harness
-from harness import favourites, interact
+from harness import accessibility, dialogs, favourites, interact
 
 START_TITLE = "Start"
 PAGES = {
@@ -70,6 +72,33 @@ class FavouritesCopiesTest(harness.E2ECase):
                             for date in dates]
                 self.assertIn(favourites.file_paragraphs(self.program.favourites_path),
                               expected)
+
+    def test_a_list_edited_here_replaces_the_file_and_keeps_the_other_copys_version(self):
+        windows = self.start_two_copies()
+        interact.activate(windows["first"].x_window)  # the second copy's window is above it
+        window = favourites.open_favourites(self.program)
+        interact.click_at(*accessibility.centre(window.list))
+        interact.type_text("Typed here")
+        harness.wait_for(lambda: "Typed here" in window.text(), 10, "the typed text in the list")
+        window.close_with_close_box()
+        self.add(windows["second"])
+        theirs = self.program.favourites_path.read_bytes()
+
+        interact.close_with_keyboard(windows["first"].x_window)
+        box = dialogs.press_ok(self.program)
+        self.assertEqual(0, self.program.wait_exit(timeout=20), "one box, then the exit")
+        kept = glob.glob(f"{self.program.favourites_path}.replaced-*.rtf")
+        self.assertEqual(1, len(kept), kept)
+        self.assertIn(f'"{self.program.favourites_path}"', box.message)
+        self.assertIn(f'"{kept[0]}"', box.message)
+        with open(kept[0], "rb") as replaced:
+            self.assertEqual(theirs, replaced.read())
+        self.assertEqual(["Typed here"],
+                         favourites.file_paragraphs(self.program.favourites_path))
+
+        self.close(windows["second"])  # it changed nothing since its Add: it writes nothing
+        self.assertEqual(["Typed here"],
+                         favourites.file_paragraphs(self.program.favourites_path))
 
 
 if __name__ == "__main__":
