@@ -41,14 +41,14 @@ TEST_P(Requests, OpenOnePerGesture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Page, Requests,
-    testing::Values(
-        RequestCase{"WithoutGesture", {{0}, {0}}, {false, false}},
-        RequestCase{"OneGestureManyRequests", {{1}, {1}, {1}}, {true, false, false}},
-        RequestCase{"EachGestureItsWindow", {{1}, {2}, {3}}, {true, true, true}},
-        // A request refused for its gesture does not use up the next gesture's.
-        RequestCase{"RefusedThenNextGesture", {{1}, {1}, {0}, {2}}, {true, false, false, true}},
-        RequestCase{"AllowedSiteWithoutGesture", {{0, true}, {0, true}}, {true, true}},
-        RequestCase{"AllowedSiteSameGesture", {{4, true}, {4, true}}, {true, true}}),
+    testing::Values(RequestCase{"WithoutGesture", {{0}, {0}}, {false, false}},
+                    RequestCase{"OneGestureManyRequests", {{1}, {1}, {1}}, {true, false, false}},
+                    RequestCase{"EachGestureItsWindow", {{1}, {2}, {3}}, {true, true, true}},
+                    // A request refused for its gesture does not use up the next gesture's.
+                    RequestCase{
+                        "RefusedThenNextGesture", {{1}, {1}, {0}, {2}}, {true, false, false, true}},
+                    RequestCase{"AllowedSiteWithoutGesture", {{0, true}, {0, true}}, {true, true}},
+                    RequestCase{"AllowedSiteSameGesture", {{4, true}, {4, true}}, {true, true}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RequestLimits, APageOpensAtMostItsLimitUnlessAllowed) {
@@ -86,16 +86,20 @@ TEST_P(AddressLines, SetTheHostApart) {
 INSTANTIATE_TEST_SUITE_P(
     Line, AddressLines,
     testing::Values(
-        AddressLineCase{"Http", "http://127.0.0.1:47831/a.html?q#f",
-                    {"http://", "127.0.0.1", ":47831/a.html?q#f", false}},
+        AddressLineCase{"Http",
+                        "http://127.0.0.1:47831/a.html?q#f",
+                        {"http://", "127.0.0.1", ":47831/a.html?q#f", false}},
         AddressLineCase{"Https", "https://example.org/", {"https://", "example.org", "/", true}},
         AddressLineCase{"NoPath", "https://example.org", {"https://", "example.org", "", true}},
-        AddressLineCase{"QueryRightAfterHost", "http://a.test?x=/y", {"http://", "a.test", "?x=/y"}},
+        AddressLineCase{
+            "QueryRightAfterHost", "http://a.test?x=/y", {"http://", "a.test", "?x=/y"}},
         // A user name that looks like a site is not the host.
-        AddressLineCase{"UserName", "http://bank.example@other.example/login",
-                    {"http://bank.example@", "other.example", "/login", false}},
-        AddressLineCase{"UserAndPassword", "https://u:p@host.test:8443/",
-                    {"https://u:p@", "host.test", ":8443/", true}},
+        AddressLineCase{"UserName",
+                        "http://bank.example@other.example/login",
+                        {"http://bank.example@", "other.example", "/login", false}},
+        AddressLineCase{"UserAndPassword",
+                        "https://u:p@host.test:8443/",
+                        {"https://u:p@", "host.test", ":8443/", true}},
         AddressLineCase{"AtInPathOnly", "http://host.test/a@b", {"http://", "host.test", "/a@b"}},
         AddressLineCase{"Ipv6", "http://[::1]:8080/x", {"http://", "[::1]", ":8080/x", false}},
         AddressLineCase{"File", "file:///home/a.html", {"file://", "", "/home/a.html", true}},

@@ -22,7 +22,7 @@ std::set<String>& AllowedSites() {
 // Kept on the bar, and gone with it.
 struct BlockedBar {
   WebKitWebView* view;
-  String uri;                // the request the bar tells of
+  String uri;                 // the request the bar tells of
   bool toldThisPage = false;  // the bar has come up for this page already
 };
 
@@ -83,12 +83,14 @@ GtkWidget* NewBar() {
 
 void AttachBlockedWindows(PageFrame& frame) {
   GtkWidget* bar = NewBar();
-  g_object_set_data_full(G_OBJECT(bar), kStateKey, new BlockedBar{frame.view},
-                         +[](gpointer state) { delete static_cast<BlockedBar*>(state); });
+  g_object_set_data_full(
+      G_OBJECT(bar), kStateKey, new BlockedBar{frame.view},
+      +[](gpointer state) { delete static_cast<BlockedBar*>(state); });
   auto* ref = new BarRef{bar};
   g_object_add_weak_pointer(G_OBJECT(bar), reinterpret_cast<gpointer*>(&ref->bar));
-  g_object_set_data_full(G_OBJECT(frame.view), kBarKey, ref,
-                         +[](gpointer data) { delete static_cast<BarRef*>(data); });
+  g_object_set_data_full(
+      G_OBJECT(frame.view), kBarKey, ref,
+      +[](gpointer data) { delete static_cast<BarRef*>(data); });
   // Connected with the bar as the object: the handler goes when the bar does.
   g_signal_connect_object(frame.view, "load-changed", G_CALLBACK(OnLoadChanged), bar,
                           GConnectFlags{});

@@ -45,12 +45,12 @@ gboolean OnInput(GtkWidget* view, GdkEvent*, gpointer) {
   return GDK_EVENT_PROPAGATE;
 }
 
-gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu*, GdkEvent*,
-                       WebKitHitTestResult* hit, gpointer) {
+gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                       gpointer) {
   MenuTargets& targets = MenuTargetsOf(view);
-  for (const char* uri : {webkit_hit_test_result_get_link_uri(hit),
-                          webkit_hit_test_result_get_image_uri(hit),
-                          webkit_hit_test_result_get_media_uri(hit)})
+  for (const char* uri :
+       {webkit_hit_test_result_get_link_uri(hit), webkit_hit_test_result_get_image_uri(hit),
+        webkit_hit_test_result_get_media_uri(hit)})
     if (uri) targets.uris.emplace_back(uri);
   return FALSE;
 }
@@ -107,8 +107,8 @@ void ShowAddress(WebKitWebView* view, GtkWidget* widget) {
   auto* line = static_cast<AddressLine*>(g_object_get_data(G_OBJECT(widget), kLineKey));
   const char* uri = webkit_web_view_get_uri(view);
   AddressParts parts = SplitAddress(uri ? uri : "");
-  char* markup = g_markup_printf_escaped("%s<b>%s</b>%s", parts.before.c_str(),
-                                         parts.host.c_str(), parts.after.c_str());
+  char* markup = g_markup_printf_escaped("%s<b>%s</b>%s", parts.before.c_str(), parts.host.c_str(),
+                                         parts.after.c_str());
   gtk_label_set_markup(line->address, markup);
   g_free(markup);
   gtk_widget_set_visible(line->sign, !ShownSecurely(view, parts));
@@ -145,8 +145,9 @@ GtkWidget* NewAddressLine(WebKitWebView* view) {
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(line->address), TRUE, TRUE, 0);
   gtk_widget_show_all(box);
   gtk_widget_set_no_show_all(line->sign, TRUE);
-  g_object_set_data_full(G_OBJECT(box), kLineKey, line,
-                         +[](gpointer data) { delete static_cast<AddressLine*>(data); });
+  g_object_set_data_full(
+      G_OBJECT(box), kLineKey, line,
+      +[](gpointer data) { delete static_cast<AddressLine*>(data); });
   // Connected with the line as the object: the handlers go when the line does.
   g_signal_connect_object(view, "notify::uri", G_CALLBACK(OnUri), box, GConnectFlags{});
   g_signal_connect_object(view, "load-changed", G_CALLBACK(OnLoadChanged), box, GConnectFlags{});
@@ -249,16 +250,18 @@ void OnPageChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 void AttachNewWindows(PageFrame& frame) {
-  g_object_set_data_full(G_OBJECT(frame.view), kRequestsKey, new WindowRequests,
-                         +[](gpointer data) { delete static_cast<WindowRequests*>(data); });
+  g_object_set_data_full(
+      G_OBJECT(frame.view), kRequestsKey, new WindowRequests,
+      +[](gpointer data) { delete static_cast<WindowRequests*>(data); });
   // Window requests without a gesture reach "create" too, to be refused there and shown.
   webkit_settings_set_javascript_can_open_windows_automatically(
       webkit_web_view_get_settings(frame.view), TRUE);
   g_signal_connect(frame.view, "create", G_CALLBACK(OnCreate), nullptr);
   g_signal_connect(frame.view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   g_signal_connect(frame.view, "load-changed", G_CALLBACK(OnPageChanged), nullptr);
-  g_object_set_data_full(G_OBJECT(frame.view), kMenuTargetsKey, new MenuTargets,
-                         +[](gpointer data) { delete static_cast<MenuTargets*>(data); });
+  g_object_set_data_full(
+      G_OBJECT(frame.view), kMenuTargetsKey, new MenuTargets,
+      +[](gpointer data) { delete static_cast<MenuTargets*>(data); });
   g_signal_connect(frame.view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
   g_signal_connect(frame.view, "button-press-event", G_CALLBACK(OnInput), nullptr);
   g_signal_connect(frame.view, "key-press-event", G_CALLBACK(OnInput), nullptr);
