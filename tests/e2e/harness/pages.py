@@ -86,6 +86,16 @@ class Request:
         return f"Request({self.method} {self.path})"
 
 
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that went elsewhere (or ended) before its answer was all sent is no
+        # fault of the server's: only other errors are printed.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
 class PageServer:
     """Serves pages {path: body} on 127.0.0.1 in a thread of the test process.
 
@@ -227,10 +237,9 @@ class PageServer:
                 pass
 
         try:
-            self._server = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), Handler)
+            self._server = _Server(("127.0.0.1", self.port), Handler)
         except OSError as error:
             raise RuntimeError(f"cannot serve pages on 127.0.0.1:{self.port}: {error}") from error
-        self._server.daemon_threads = True
         self.port = self._server.server_address[1]
         if self.tls:
             self._server.socket = self.tls.wrap_socket(self._server.socket, server_side=True,
