@@ -75,8 +75,10 @@ for ((run = 1; run <= runs; run++)); do
     continue
   fi
   # ctest lists the failed tests after its summary; each case's own failure is in the log.
-  sed -n '/^The following tests FAILED:/,$p' "$log" | tail -n +2 | sed 's/^/    /'
-  grep -E '^(FAIL|ERROR): ' "$log" | sort | uniq | sed 's/^/      /'
+  sed -n '/^The following tests FAILED:/,$p' "$log" | tail -n +2 |
+    grep -v '^Errors while running CTest' | sed 's/^[[:space:]]*/    /'
+  grep -E '^(FAIL|ERROR): |^[A-Za-z.]*(Error|Timeout|Exception): |^run-in-session: ' "$log" |
+    sort | uniq -c | sed 's/^ */      /'
   if [[ -d "$artifacts" ]] && [[ -n "$(ls -A "$artifacts" 2>/dev/null)" ]]; then
     cp -r "$artifacts" "$stress_dir/run-$run-artifacts"
     echo "    artifacts: $stress_dir/run-$run-artifacts"
