@@ -8,6 +8,7 @@
 #include "toolkit/class_info.h"
 #include "toolkit/gtk/native.h"
 #include "toolkit/gtk/rich_edit/rich_edit_impl.h"
+#include "toolkit/gtk/rich_edit/rich_edit_links.h"
 #include "toolkit/platform.h"
 
 namespace toolkit {
@@ -212,7 +213,7 @@ GtkWidget* NewScroller() {
 TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
     : owner(control),
       scroller(scrolledWindow),
-      view(gtk_text_view_new()),
+      view(gtk::NewLinkTextView()),
       // Held here too: while a long document is built the view shows a placeholder.
       buffer(GTK_TEXT_BUFFER(g_object_ref(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))))),
       tags(buffer),
@@ -240,6 +241,21 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
   g_signal_connect(view, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
+  gtk::AttachLinks(GTK_TEXT_VIEW(view),
+                   {buffer,
+                    [this](int offset) -> std::optional<gtk::TextLink> {
+                      auto link = LinkAt(offset);
+                      if (!link) return std::nullopt;
+                      return gtk::TextLink{link->start, link->end, link->url};
+                    },
+                    [this] {
+                      BuildAll();
+                      FindLinks(0, gtk_text_buffer_get_line_count(buffer) - 1);
+                    },
+                    [this](const String& url) {
+                      if (owner.OnLinkClick)
+                        Guarded([&] { owner.OnLinkClick(&owner, url, TMouseButton::mbLeft); });
+                    }});
   // Before its spell checking starts and before it is first drawn.
   g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget*, Impl* impl) { impl->BuildAll(); }),
                    this);
