@@ -13,12 +13,13 @@ ONLOAD_PATH = "/onload"
 START_PAGE = harness.html_page(
     START_TITLE, f"<p>Start</p><script>onload = () => fetch({ONLOAD_PATH!r});</script>")
 
-# The toolbar from left to right: (role, caption, accessible description, enabled at start);
-# None marks a separator. " Stop" begins with a blank. The descriptions say what the buttons
+# The toolbar from left to right: (role, accessible name, description, enabled at start);
+# None marks a separator. The caption " Stop" begins with a blank, its accessible name does
+# not (a screen reader would read the blank). The descriptions say what the buttons
 # do; the hints, some of which do not ("Block Popups"), stay the tooltips.
 TOOLBAR = [
     ("push button", "Back", "Goes back to the previous page", False),
-    ("push button", " Stop", "Stops loading the page", False),
+    ("push button", "Stop", "Stops loading the page", False),
     ("push button", "Forward", "Goes forward to the next page", False),
     None,
     ("push button", "Refresh", "Loads the page again", True),
@@ -77,7 +78,7 @@ class BrowserWindowTest(harness.E2ECase):
         window = self.start_with_start_page_held()
         _, toolbar_top, _, toolbar_height = accessibility.extents(window.toolbar())
         self.assertEqual(38, toolbar_height)
-        for caption in ("Back", " Stop", "Home"):  # not auto-sized: 54 x 38
+        for caption in ("Back", "Stop", "Home"):  # not auto-sized: 54 x 38
             with self.subTest(button=caption):
                 self.assertEqual((54, 38), accessibility.extents(window.button(caption))[2:])
         for caption in ("Forward", "Refresh", "Go", "Add", "Favoritas"):
@@ -118,8 +119,8 @@ class BrowserWindowTest(harness.E2ECase):
         self.assertTrue(accessibility.is_showing(document))
         self.assertTrue(xwindows.is_maximised(window.x_window))
         # One page in the history: Back and Forward stay off, and so does Stop.
-        self.assertEqual({"Back": False, "Forward": False, " Stop": False},
-                         window.enabled_states(["Back", "Forward", " Stop"]))
+        self.assertEqual({"Back": False, "Forward": False, "Stop": False},
+                         window.enabled_states(["Back", "Forward", "Stop"]))
         window.settle()
         self.assertEqual(1, self.pages.requested_paths().count(harness.START_PAGE_PATH),
                          "the start page is requested once")
@@ -166,8 +167,8 @@ class EngineThatCannotStartTest(harness.E2ECase):
                 window.settle()
                 self.assertTrue(program.is_running())
                 self.assertEqual(harness.MAIN_CAPTION, window.caption())
-                self.assertEqual({"Back": False, " Stop": False, "Forward": False},
-                                 window.enabled_states(["Back", " Stop", "Forward"]))
+                self.assertEqual({"Back": False, "Stop": False, "Forward": False},
+                                 window.enabled_states(["Back", "Stop", "Forward"]))
                 self.assertEqual([], pages.requested_paths())
                 self.assertEqual([], window.shown_messages())
         self.assertEqual(pages.url(harness.START_PAGE_PATH), window.address())

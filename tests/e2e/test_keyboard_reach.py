@@ -40,7 +40,7 @@ class KeyboardReachTest(harness.E2ECase):
         harness.wait_for(lambda: is_focused(accessible), 10, what)
 
     def focused_button(self):
-        return next((caption for caption in ("Back", " Stop", "Forward", "Refresh", "Go",
+        return next((caption for caption in ("Back", "Stop", "Forward", "Refresh", "Go",
                                              "Home", "Add", "Favoritas")
                      if is_focused(self.window.button(caption))), None)
 

@@ -123,10 +123,10 @@ class GoTest(NavigationCase):
 
 
 class HistoryTest(NavigationCase):
-    BUTTONS = ("Back", "Forward", " Stop")
+    BUTTONS = ("Back", "Forward", "Stop")
 
     def assert_buttons(self, back, forward):
-        expected = {"Back": back, "Forward": forward, " Stop": False}
+        expected = {"Back": back, "Forward": forward, "Stop": False}
         harness.wait_for(lambda: self.window.enabled_states(self.BUTTONS) == expected, 10,
                          f"the buttons enabled as {expected}")
 
@@ -162,10 +162,10 @@ class HistoryTest(NavigationCase):
         self.window.go_to(self.url("/slow.html"))
         self.pages.wait_for_request("/slow.html")
         self.window.settle()
-        self.assertFalse(self.window.is_enabled(" Stop"), "Stop while the page loads")
+        self.assertFalse(self.window.is_enabled("Stop"), "Stop while the page loads")
         self.pages.release("/slow.html")
         self.window.wait_for_page("Slow page", self.url("/slow.html"))
-        self.assertFalse(self.window.is_enabled(" Stop"), "Stop once the page has loaded")
+        self.assertFalse(self.window.is_enabled("Stop"), "Stop once the page has loaded")
 
     def test_refresh_loads_the_page_again(self):
         self.go_and_wait("/a.html", "Page A")

@@ -16,7 +16,7 @@ SLOW_PATH = "/slow.html"
 START_PAGE = harness.html_page(
     START_TITLE, "<style>html, body { margin: 0; height: 100%; }</style>"
     "<div style='cursor: crosshair; height: 50%'>crosshair</div><p>default</p>")
-TOOLBAR_ORDER = ["Back", " Stop", "Forward", "Refresh", "Go", "Home", "Add", "Favoritas"]
+TOOLBAR_ORDER = ["Back", "Stop", "Forward", "Refresh", "Go", "Home", "Add", "Favoritas"]
 
 
 def set_x_resources(text):
@@ -157,7 +157,7 @@ class WindowDisplayTest(harness.E2ECase):
         self.assertEqual((px, py, pwidth), (x, y, width), "along the top edge of the page")
         self.assertLessEqual(height, 4)
         self.assertEqual(START_TITLE, window.caption())  # nothing else of the window changes
-        self.assertFalse(window.is_enabled(" Stop"))
+        self.assertFalse(window.is_enabled("Stop"))
         self.pages.release(SLOW_PATH)
         window.wait_for_page("Slow page", self.pages.url(SLOW_PATH))
         harness.wait_for(lambda: not accessibility.is_showing(shown), 10, "the line to go")

@@ -90,6 +90,19 @@ void TToolButton::HandleClicked(void*, void* self) {
   if (button->OnClick) Guarded([button] { button->OnClick(button); });
 }
 
+namespace {
+
+// The caption as a screen reader says it: without the blanks that only place it on the
+// button (" Stop").
+String SpokenCaption(std::string_view caption) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!caption.empty() && blank(caption.front())) caption.remove_prefix(1);
+  while (!caption.empty() && blank(caption.back())) caption.remove_suffix(1);
+  return String(caption);
+}
+
+}  // namespace
+
 void TToolButton::Realize(const TToolBar& toolbar) {
   GtkWidget* item = gtk::WidgetOf(*this);
   if (style_ == TToolButtonStyle::tbsSeparator) {
@@ -119,7 +132,7 @@ void TToolButton::Realize(const TToolBar& toolbar) {
     }
   }
   AtkObject* accessible = gtk_widget_get_accessible(button);
-  atk_object_set_name(accessible, caption_.c_str());
+  atk_object_set_name(accessible, SpokenCaption(caption_).c_str());
   if (!AccessibleDescription().empty())
     atk_object_set_description(accessible, AccessibleDescription().c_str());
   if (!Hint().empty()) gtk_widget_set_tooltip_text(button, Hint().c_str());
