@@ -11,6 +11,7 @@
 #include "toolkit/gtk/webkit/form_resubmission.h"
 #include "toolkit/gtk/webkit/inspector.h"
 #include "toolkit/gtk/webkit/keys.h"
+#include "toolkit/gtk/webkit/link_address.h"
 #include "toolkit/gtk/webkit/new_windows.h"
 #include "toolkit/gtk/webkit/permissions.h"
 #include "toolkit/gtk/webkit/progress_line.h"
@@ -37,6 +38,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachFailedLoads(frame);
   AttachCertificateErrors(frame);
   AttachProgressLine(frame);
+  AttachLinkAddress(frame);
 }
 
 }  // namespace
