@@ -292,17 +292,21 @@ class InspectorTest(PageKeysCase):
         harness.wait_for(lambda: self.height() and self.window.address() == self.start_url,
                          START_TIMEOUT_S, "the start page with its height")
 
-    def inspector_opens_on(self, key):
+    def inspector_opens_and_closes_on(self, key):
         full = self.height()
         interact.key(key)
         harness.wait_for(lambda: self.height() < full * 0.9, 30,
                          f"the inspector to take room from the page of height {full}")
+        # Pressed again wherever the focus went, the key closes it.
+        interact.key(key)
+        harness.wait_for(lambda: self.height() == full, 30,
+                         f"the inspector to close and the page to be {full} high again")
 
-    def test_f12_opens_the_web_inspector(self):
-        self.inspector_opens_on("F12")
+    def test_f12_opens_and_closes_the_web_inspector(self):
+        self.inspector_opens_and_closes_on("F12")
 
-    def test_ctrl_shift_i_opens_the_web_inspector(self):
-        self.inspector_opens_on("ctrl+shift+i")
+    def test_ctrl_shift_i_opens_and_closes_the_web_inspector(self):
+        self.inspector_opens_and_closes_on("ctrl+shift+i")
 
 
 def pdf_files_under(*folders):

@@ -1,4 +1,5 @@
-// WebKit's web inspector, for every view: F12, Ctrl+Shift+I and "Inspect Element".
+// WebKit's web inspector, for every view: F12 and Ctrl+Shift+I open and close it, "Inspect
+// Element" opens it.
 #pragma once
 
 #include "toolkit/gtk/webkit/page_frame.h"
@@ -6,6 +7,6 @@
 namespace toolkit::webkit {
 
 void AttachInspector(PageFrame& frame);
-void ShowInspector(WebKitWebView* view);
+void ToggleInspector(WebKitWebView* view);
 
 }  // namespace toolkit::webkit

@@ -56,7 +56,7 @@ void RunOnView(WebKitWebView* view, PageCommand command) {
     case PageCommand::Print:
       return PrintPage(view);
     case PageCommand::Inspect:
-      return ShowInspector(view);
+      return ToggleInspector(view);
   }
 }
 
