@@ -14,10 +14,12 @@ constexpr M Ctrl = M::Control;
 constexpr M CtrlShift = M::Control | M::Shift;
 
 constexpr KeyBinding kBindings[] = {
-    // The browser's own: find, print, the inspector and zoom, before the page sees them.
+    // The browser's own: find, print, the inspector, fullscreen and zoom, before the page sees
+    // them.
     {{F, Ctrl}, PageCommand::Find, KeyOwner::Browser},
     {{P, Ctrl}, PageCommand::Print, KeyOwner::Browser},
     {{F12}, PageCommand::Inspect, KeyOwner::Browser},
+    {{F11}, PageCommand::Fullscreen, KeyOwner::Browser},
     {{Plus, Ctrl}, PageCommand::ZoomIn, KeyOwner::Browser},
     {{Plus, CtrlShift}, PageCommand::ZoomIn, KeyOwner::Browser},  // plus is shifted on many layouts
     {{Equals, Ctrl}, PageCommand::ZoomIn, KeyOwner::Browser},

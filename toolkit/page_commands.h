@@ -24,6 +24,7 @@ enum class PageCommand : std::uint8_t {
   ZoomReset,
   Print,
   Inspect,
+  Fullscreen,
 };
 
 // The keys and buttons that have a binding, whatever the keyboard layout makes of them
@@ -39,6 +40,7 @@ enum class InputKey : std::uint8_t {
   Zero,
   F3,
   F5,
+  F11,
   F12,
   Left,
   Right,

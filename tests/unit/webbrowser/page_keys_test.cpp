@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlFFromTheBar", {InputKey::F, kCtrl}, kUnclaimed, kAny, {"find"}},
         KeyCase{"CtrlP", {InputKey::P, kCtrl}, kBefore, kAny, {"print"}},
         KeyCase{"F12", {InputKey::F12, kNone}, kBefore, kAny, {"inspect"}},
+        KeyCase{"F11", {InputKey::F11, kNone}, kBefore, kAny, {"fullscreen"}},
         KeyCase{"CtrlPlus", {InputKey::Plus, kCtrl}, kBefore, kAny, {"zoom in"}},
         KeyCase{"CtrlShiftPlus", {InputKey::Plus, kCtrlShift}, kBefore, kAny, {"zoom in"}},
         KeyCase{"CtrlEquals", {InputKey::Equals, kCtrl}, kBefore, kAny, {"zoom in"}},

@@ -40,6 +40,8 @@ inline std::string_view CommandName(toolkit::PageCommand command) {
       return "print";
     case Inspect:
       return "inspect";
+    case Fullscreen:
+      return "fullscreen";
   }
   return "?";
 }

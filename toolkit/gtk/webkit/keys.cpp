@@ -29,6 +29,7 @@ constexpr KeyName kKeys[] = {
     {GDK_KEY_KP_Insert, InputKey::Zero},  // the keypad's 0 with Num Lock off
     {GDK_KEY_F3, InputKey::F3},
     {GDK_KEY_F5, InputKey::F5},
+    {GDK_KEY_F11, InputKey::F11},
     {GDK_KEY_F12, InputKey::F12},
     {GDK_KEY_Left, InputKey::Left},
     {GDK_KEY_KP_Left, InputKey::Left},

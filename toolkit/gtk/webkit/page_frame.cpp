@@ -9,6 +9,7 @@
 #include "toolkit/gtk/webkit/failed_loads.h"
 #include "toolkit/gtk/webkit/find_bar.h"
 #include "toolkit/gtk/webkit/form_resubmission.h"
+#include "toolkit/gtk/webkit/fullscreen.h"
 #include "toolkit/gtk/webkit/inspector.h"
 #include "toolkit/gtk/webkit/keys.h"
 #include "toolkit/gtk/webkit/link_address.h"
@@ -39,6 +40,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachCertificateErrors(frame);
   AttachProgressLine(frame);
   AttachLinkAddress(frame);
+  AttachFullscreen(frame);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/gtk/webkit/view_commands.h"
 
 #include "toolkit/gtk/webkit/find_bar.h"
+#include "toolkit/gtk/webkit/fullscreen.h"
 #include "toolkit/gtk/webkit/inspector.h"
 #include "toolkit/gtk/webkit/print.h"
 #include "toolkit/gtk/webkit/zoom.h"
@@ -57,6 +58,8 @@ void RunOnView(WebKitWebView* view, PageCommand command) {
       return PrintPage(view);
     case PageCommand::Inspect:
       return ToggleInspector(view);
+    case PageCommand::Fullscreen:
+      return ToggleFullscreen(view);
   }
 }
 
