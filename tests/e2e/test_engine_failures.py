@@ -57,7 +57,8 @@ class SandboxCannotStartTest(harness.E2ECase):
         ("no session bus at all", ("env", "-u", "DBUS_SESSION_BUS_ADDRESS"), {}, None),
         ("runtime folder is a file", (), {"XDG_RUNTIME_DIR": os.devnull},
          "XDG_RUNTIME_DIR"),
-        ("cache folder is a file", (), {"XDG_CACHE_HOME": os.devnull}, "XDG_CACHE_HOME"),
+        # The session gets a cache folder of its own instead (test_unusable_profiles.py).
+        ("cache folder is a file", (), {"XDG_CACHE_HOME": os.devnull}, None),
     ]
 
     def test_the_start_page_shows_and_one_line_says_why_the_sandbox_is_off(self):

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "toolkit/gtk/webkit/user_folders.h"
+
 namespace toolkit::webkit {
 
 namespace {
@@ -53,12 +55,19 @@ WebKitWebContext* NewLastingContext(const std::string& data, const std::string& 
   return context;
 }
 
+// The folders of the profile, and those WebKit makes in it for the web process's sandbox to
+// mount (a file there stops the sandbox, and WebKit ends the program).
+bool IsUsableProfile(const std::string& data, const std::string& cache) {
+  return !UserFoldersReplaced() && IsUsableFolder(data) && IsUsableFolder(data + "/mediakeys") &&
+         IsUsableFolder(data + "/mediakeys/v1") && IsUsableFolder(cache);
+}
+
 }  // namespace
 
 WebKitWebContext* NewContextWithProfile() {
   std::string data = ProfilePath(g_get_user_data_dir());
   std::string cache = ProfilePath(g_get_user_cache_dir());
-  if (IsUsableFolder(data) && IsUsableFolder(cache)) return NewLastingContext(data, cache);
+  if (IsUsableProfile(data, cache)) return NewLastingContext(data, cache);
   g_printerr("TamloWebBrowser: this session keeps its cookies and site data in memory only.\n");
   return ContextWithManager(webkit_website_data_manager_new_ephemeral());
 }

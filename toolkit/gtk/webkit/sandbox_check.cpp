@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/gtk/webkit/user_folders.h"
+
 namespace toolkit::webkit {
 
 namespace {
@@ -198,6 +200,7 @@ void StartSandboxCheck() {
   Check& check = TheCheck();
   if (check.started) return;
   check.started = true;
+  CheckUserFolders();  // first: GLib keeps the folders it is first told
   check.early = HelperProblem();
   if (!check.early) check.early = RuntimeFolderProblem();
   if (!check.early) check.early = FontCacheProblem();
