@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 pattern=${1:-}
 jobs=${TAMLO_JOBS:-$(nproc)}  # TAMLO_JOBS: fewer, on a machine shared with others
 
-cmake --preset ci-sanitize >/dev/null
+# A sanitized program runs several times slower: a case file may take longer than usual.
+cmake --preset ci-sanitize -DTAMLO_E2E_TIMEOUT=900 >/dev/null
 cmake --build --preset ci-sanitize -j "$jobs"
 
 # Parts of some cases run the program as another user: the folder must be theirs to write.
