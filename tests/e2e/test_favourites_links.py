@@ -6,7 +6,7 @@ import unittest
 
 import harness
 from gi.repository import Atspi, Gio, GLib
-from harness import accessibility, favourites, interact, xwindows
+from harness import accessibility, favourites, interact, screen, xwindows
 
 LINK_A = "http://127.0.0.1:47831/a.html"
 LINK_B = "http://127.0.0.1:47831/b.html"
@@ -39,13 +39,31 @@ def link_action(bus, link, method, *args):
                          None).unpack()
 
 
-class FavouritesLinksTest(harness.E2ECase):
+def luminance(rgb):
+    def linear(channel):
+        channel /= 255
+        return channel / 12.92 if channel <= 0.04045 else ((channel + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    high, low = sorted((luminance(a), luminance(b)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+class FavouritesCase(harness.E2ECase):
+    """Starts a copy whose favourites hold LIST_RTF, in THEME, and waits for its start
+    page."""
+    THEME = None
+
     def setUp(self):
         super().setUp()
         self.pages = self.serve_pages(PAGES)
         installed = harness.install_copy()
         (installed.parent / harness.FAVOURITES_FILE).write_text(LIST_RTF, encoding="latin-1")
-        self.program = self.start_program(installed=installed)
+        env = {"GTK_THEME": self.THEME} if self.THEME else None
+        self.program = self.start_program(installed=installed, env=env)
         self.main = favourites.main_x_window(self.program)
         harness.wait_for(lambda: xwindows.caption(self.main) == "Start", 30, "the start page")
 
@@ -68,6 +86,9 @@ class FavouritesLinksTest(harness.E2ECase):
         self.pages.wait_for_request(path)
         harness.wait_for(lambda: xwindows.caption(self.main) == title, 10, f"the page {title!r}")
 
+
+
+class FavouritesLinksTest(FavouritesCase):
     def test_ctrl_enter_opens_the_link_at_the_caret_as_a_click_does(self):
         for piece, path, title in ((LINK_A, "/a.html", "Page A"),
                                    (NAMED_LINK_TEXT, "/b.html", "Page B")):
@@ -117,6 +138,43 @@ class FavouritesLinksTest(harness.E2ECase):
         self.assertEqual(("activate",), link_action(bus, links[1], "GetName", 0))
         self.assertEqual((True,), link_action(bus, links[1], "DoAction", 0))
         self.wait_for_page("/a.html", "Page A")
+
+
+class LinkColoursTest(FavouritesCase):
+    """The links' colour on the screen, in the dark theme and then in the light one."""
+    THEME = "Adwaita:dark"
+
+    def link_and_background(self, shown, piece):
+        """(link colour, background colour) of piece on the screen: the background is the
+        area's commonest pixel, the link's colour the one farthest from it (its underline
+        is drawn in the full colour)."""
+        start = shown.text().index(piece)
+        box = Atspi.Text.get_range_extents(accessibility.fresh(shown.list), start,
+                                           start + len(piece), Atspi.CoordType.SCREEN)
+        area = screen.area_rgb(box.x, box.y, box.width, box.height)
+        background = max(set(area), key=area.count)
+        return max(area, key=lambda pixel: contrast(pixel, background)), background
+
+    def test_links_keep_a_contrast_of_4_5_with_the_list_in_dark_and_light_adwaita(self):
+        for theme, dark in (("Adwaita:dark", True), ("Adwaita", False)):
+            with self.subTest(theme=theme):
+                if dark:  # the case's own program: started with the dark theme
+                    program = self.program
+                else:
+                    program = self.start_program(installed=self.program.exe_path,
+                                                 env={"GTK_THEME": theme})
+                    favourites.main_x_window(program)
+                shown = favourites.open_favourites(program)
+                harness.wait_for(lambda: LINK_A in shown.text(), 10, "the list's text")
+                for piece in (LINK_A, NAMED_LINK_TEXT):
+                    link, background = self.link_and_background(shown, piece)
+                    self.assertEqual(dark, luminance(background) < 0.2, background)
+                    self.assertGreaterEqual(contrast(link, background), 4.5,
+                                            f"{piece}: {link} on {background}")
+                    self.assertGreater(link[2], link[0], f"a link is blue: {link}")
+                shown.close_with_close_box()
+                interact.click_close_box(favourites.main_x_window(program))
+                self.assertEqual(0, program.wait_exit(timeout=15))
 
 
 if __name__ == "__main__":

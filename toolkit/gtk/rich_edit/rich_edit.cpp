@@ -7,6 +7,7 @@
 
 #include "toolkit/class_info.h"
 #include "toolkit/gtk/native.h"
+#include "toolkit/gtk/rich_edit/rich_edit_colours.h"
 #include "toolkit/gtk/rich_edit/rich_edit_impl.h"
 #include "toolkit/gtk/rich_edit/rich_edit_links.h"
 #include "toolkit/platform.h"
@@ -241,6 +242,7 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
   g_signal_connect(view, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
+  gtk::KeepColoursReadable(GTK_TEXT_VIEW(view), buffer, tags.Link(), tags.FieldLink());
   gtk::AttachLinks(GTK_TEXT_VIEW(view),
                    {buffer,
                     [this](int offset) -> std::optional<gtk::TextLink> {
