@@ -58,6 +58,11 @@ enum class Keyword : std::uint8_t {
   kRightToLeftParagraph,
   kListText,       // a destination kept whole with its paragraph
   kKeptListTable,  // a destination kept whole with the document
+  kKeptObject,     // a picture or object, kept whole where it stands in the text
+  kInTable,
+  kRowDefaults,  // begins a table row's definition, kept as it came
+  kRowEnd,
+  kCell,  // the end of a table cell
   kPar,
   kParagraphBreak,
   // characters

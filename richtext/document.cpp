@@ -45,12 +45,15 @@ Document Document::FromPlainText(std::string_view utf8, const CharFormat& format
 
 namespace {
 
+bool Joins(const Run& before, const Run& after) {
+  return before.format == after.format && before.field == after.field && before.object == 0 &&
+         after.object == 0;
+}
+
 bool IsNormal(const Paragraph& paragraph) {
   for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
     if (paragraph.runs[i].text.empty()) return false;
-    if (i > 0 && paragraph.runs[i - 1].format == paragraph.runs[i].format &&
-        paragraph.runs[i - 1].field == paragraph.runs[i].field)
-      return false;
+    if (i > 0 && Joins(paragraph.runs[i - 1], paragraph.runs[i])) return false;
   }
   return true;
 }
@@ -64,8 +67,7 @@ void Document::Normalize() {
     merged.reserve(paragraph.runs.size());
     for (Run& run : paragraph.runs) {
       if (run.text.empty()) continue;
-      if (!merged.empty() && merged.back().format == run.format &&
-          merged.back().field == run.field) {
+      if (!merged.empty() && Joins(merged.back(), run)) {
         merged.back().text += run.text;
       } else {
         merged.push_back(std::move(run));

@@ -39,11 +39,15 @@ struct Run {
   CharFormat format;
   // 1-based index into Document::fields when the text is that field's result, else 0.
   std::uint32_t field = 0;
+  // 1-based index into Document::objects when the run stands for that picture or object (its
+  // text is then one U+FFFC OBJECT REPLACEMENT CHARACTER), else 0. Such a run joins no other.
+  std::uint32_t object = 0;
   bool operator==(const Run&) const = default;
 };
 
-// RTF the document keeps without understanding it, to write it back as it came. Font numbers
-// in it are kept as the fonts they name, since the writer numbers fonts afresh.
+// RTF the document keeps without understanding it, to write it back as it came. Font and
+// colour numbers in it are kept as the fonts and colours they name, since the writer numbers
+// its tables afresh.
 struct KeptRtf {
   struct Font {
     std::size_t at;  // where in `rtf` the number goes
@@ -51,8 +55,14 @@ struct KeptRtf {
     int charset = 0;
     bool operator==(const Font&) const = default;
   };
-  std::string rtf;  // without the numbers `fonts` stands for
+  struct ColorNumber {
+    std::size_t at;  // where in `rtf` the number goes
+    Color color;
+    bool operator==(const ColorNumber&) const = default;
+  };
+  std::string rtf;  // without the numbers `fonts` and `colors` stand for
   std::vector<Font> fonts;
+  std::vector<ColorNumber> colors;
   bool empty() const { return rtf.empty(); }
   bool operator==(const KeptRtf&) const = default;
 };
@@ -63,12 +73,22 @@ enum class Direction : std::uint8_t { kUnmarked, kLeftToRight, kRightToLeft };
 // What a file says of a paragraph besides its text: its direction, and what the model has no
 // use for but keeps for other editors (list membership and level, indents, alignment, the
 // list's own text such as a bullet).
+//
+// A paragraph in a table (\intbl) is a row, or the part of a row up to a paragraph break
+// inside a cell: each tab in its text is the end of a cell (\cell), and `rowEnds` says that
+// the row ends with it (\row). `row` is the row's definition as the file gave it before the
+// row (\trowd and what follows it: cell widths \cellx, borders, shading), written again before
+// the row's first paragraph. A row the file broke off has no \row and is written so.
 struct ParagraphFormat {
   Direction direction = Direction::kUnmarked;
+  bool inTable = false;
+  bool rowEnds = false;
   std::string words;  // control words with their parameters, as RTF: \ls1\ilvl0\li720\qc
   KeptRtf listText;   // the {\listtext ...} or {\pntext ...} group, whole
+  KeptRtf row;
   bool IsPlain() const {
-    return direction == Direction::kUnmarked && words.empty() && listText.empty();
+    return direction == Direction::kUnmarked && !inTable && words.empty() && listText.empty() &&
+           row.empty();
   }
   bool operator==(const ParagraphFormat&) const = default;
 };
@@ -86,6 +106,18 @@ struct Paragraph {
   }
 };
 
+// A picture or an object another editor put among the text, kept as the group it came in:
+// {\pict ...}, {\*\shppict ...} with the {\nonshppict ...} after it, {\object ...}, {\shp ...}.
+struct InlineObject {
+  enum class Kind : std::uint8_t { kPng, kJpeg, kOtherPicture, kObject };
+  KeptRtf rtf;
+  Kind kind = Kind::kObject;
+  // The size it is shown at, in twips (1/1440 inch); 0 where the file gives none.
+  int widthTwips = 0, heightTwips = 0;
+  std::string picture;  // the bytes of a PNG or JPEG picture, as far as the file holds them
+  bool operator==(const InlineObject&) const = default;
+};
+
 // Always holds at least one paragraph.
 class Document {
  public:
@@ -97,6 +129,8 @@ class Document {
   std::vector<Field> fields;
   // The list tables ({\*\listtable ...}{\*\listoverridetable ...}) the paragraphs refer to.
   KeptRtf listTables;
+  // The pictures and objects runs stand for.
+  std::vector<InlineObject> objects;
 
   // Paragraphs joined by '\n'.
   std::string PlainText() const;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "richtext/control_words.h"
@@ -205,9 +206,9 @@ class RunText {
 
 class DocumentBuilder final : public RtfListener {
  public:
-  explicit DocumentBuilder(std::size_t inputSize) {
+  explicit DocumentBuilder(std::string_view input) : input_(input) {
     document_.paragraphs.clear();
-    document_.paragraphs.reserve(inputSize / 48 + 1);  // a favourites line takes about 60 bytes
+    document_.paragraphs.reserve(input.size() / 48 + 1);  // a favourites line takes about 60 bytes
     StartParagraph();
   }
 
@@ -215,12 +216,30 @@ class DocumentBuilder final : public RtfListener {
   // joins that run, so the document needs no Normalize afterwards.
   Document Finish() {
     if (surrogates_.HasPending() && !stack_.empty()) EmitLoneSurrogate();
+    if (objectDepth_ != 0 && !stack_.empty()) {  // cut off by the end of the file: closed
+      stack_.back().keepInto->rtf.append(stack_.size() + 1 - objectDepth_, '}');
+      FinishObject();
+    }
     CommitRun();
     FlushInstruction();
     if (!fieldSlots_.empty()) FinishFields();
     document_.paragraphs.back().format =
         FinishedParagraph(stack_.empty() ? outerParagraph_ : stack_.back().paragraph);
+    DropEmptyRowAtTheEnd();
     return std::move(document_);
+  }
+
+  // The empty paragraph a file's last \row leaves is no row of its own.
+  void DropEmptyRowAtTheEnd() {
+    auto& paragraphs = document_.paragraphs;
+    if (paragraphs.size() < 2 || !paragraphs.back().runs.empty()) return;
+    const ParagraphFormat& before = paragraphs[paragraphs.size() - 2].Format();
+    const ParagraphFormat& last = paragraphs.back().Format();
+    if (!before.inTable || !before.rowEnds || !last.inTable || last.rowEnds) return;
+    auto plain = std::make_shared<ParagraphFormat>(last);
+    plain->inTable = false;
+    plain->row = KeptRtf{};
+    paragraphs.back().format = plain->IsPlain() ? nullptr : std::move(plain);
   }
 
   void OnGroupBegin() override {
@@ -230,8 +249,10 @@ class DocumentBuilder final : public RtfListener {
       ++overflowDepth_;
       return;
     }
-    if (!stack_.empty() && stack_.back().destination == Destination::kKeep)
+    if (!stack_.empty() && stack_.back().destination == Destination::kKeep) {
       stack_.back().keepInto->rtf += '{';
+      wordOpenIn_ = nullptr;
+    }
     GroupState inner = stack_.empty() ? GroupState{} : stack_.back();
     inner.ignorable = false;
     stack_.push_back(inner);
@@ -245,7 +266,13 @@ class DocumentBuilder final : public RtfListener {
     }
     if (stack_.empty()) return false;
     FlushInstruction();
-    if (stack_.back().destination == Destination::kKeep) stack_.back().keepInto->rtf += '}';
+    capturingRow_ = false;
+    if (stack_.back().destination == Destination::kKeep) {
+      stack_.back().keepInto->rtf += '}';
+      wordOpenIn_ = nullptr;
+      if (stack_.size() == pictDepth_) pictDepth_ = 0;
+      if (stack_.size() == objectDepth_) FinishObject();
+    }
     if (stack_.back().destination == Destination::kFontTable) CommitFont();
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     if (stack_.size() == 1) {
@@ -282,7 +309,10 @@ class DocumentBuilder final : public RtfListener {
 
   [[gnu::noinline]] void OtherControlWord(GroupState& state, std::string_view name,
                                           const std::optional<std::int32_t>& parameter) {
-    if (state.destination == Destination::kKeep) return KeepWord(*state.keepInto, name, parameter);
+    if (state.destination == Destination::kKeep) {
+      if (objectInto_ != nullptr) NoteObjectWord(name, parameter);
+      return KeepWord(*state.keepInto, name, parameter);
+    }
     const ControlWordInfo* word = FindControlWord(name);
     const bool ignorable = state.ignorable;
     state.ignorable = false;
@@ -291,9 +321,12 @@ class DocumentBuilder final : public RtfListener {
         state.destination = Destination::kSkip;  // a destination we do not know
       } else if (state.destination == Destination::kFieldInstruction) {
         KeepSwitch(name, parameter);
+      } else if (capturingRow_ && state.destination == Destination::kText) {
+        KeepWord(rowDefinition_, name, parameter);  // cell widths, borders, shading
       }
       return;
     }
+    capturingRow_ = false;
     if (word->keyword == Keyword::kIgnorable) {
       state.ignorable = true;
       return;
@@ -301,15 +334,18 @@ class DocumentBuilder final : public RtfListener {
     if (ignorable && word->keyword != Keyword::kUnicodeAlternative &&
         word->keyword != Keyword::kFieldResult && word->keyword != Keyword::kFieldInstruction &&
         word->keyword != Keyword::kKeptListTable && word->keyword != Keyword::kListText &&
-        word->keyword != Keyword::kFontTable && word->keyword != Keyword::kColorTable) {
+        word->keyword != Keyword::kKeptObject && word->keyword != Keyword::kFontTable &&
+        word->keyword != Keyword::kColorTable) {
       state.destination = Destination::kSkip;
       return;
     }
     switch (state.destination) {
       case Destination::kText:
         if (word->keyword == Keyword::kKeptListTable || word->keyword == Keyword::kListText)
-          return StartKeeping(*word, ignorable);
-        return TextWord(*word, parameter);
+          return StartKeeping(*word, name, ignorable);
+        if (word->keyword == Keyword::kKeptObject)
+          return StartKeepingObject(*word, name, ignorable);
+        return TextWord(*word, name, parameter);
       case Destination::kFontTable:
         return FontTableWord(*word, parameter);
       case Destination::kColorTable:
@@ -365,6 +401,7 @@ class DocumentBuilder final : public RtfListener {
       case Destination::kFieldInstruction:
         return AddInstructionBytes(bytes);
       case Destination::kKeep:
+        if (stack_.size() == pictDepth_) AddPictureHex(bytes);
         return KeepText(*stack_.back().keepInto, bytes);
       default:
         return;
@@ -376,13 +413,16 @@ class DocumentBuilder final : public RtfListener {
     if (stack_.empty() || stack_.back().destination != Destination::kKeep) return;
     std::string& rtf = stack_.back().keepInto->rtf;
     rtf += "\\bin" + std::to_string(data.size()) + ' ';
+    wordOpenIn_ = nullptr;
     rtf += data;
+    if (stack_.size() == pictDepth_) objectInto_->picture += data;
   }
 
  private:
   // --- body text -------------------------------------------------------------------------
 
-  void TextWord(const ControlWordInfo& word, const std::optional<std::int32_t>& parameter) {
+  void TextWord(const ControlWordInfo& word, std::string_view name,
+                const std::optional<std::int32_t>& parameter) {
     formatMayDiffer_ = true;
     GroupState& state = stack_.back();
     FormatState& format = state.format;
@@ -434,6 +474,12 @@ class DocumentBuilder final : public RtfListener {
       case Keyword::kPar:
       case Keyword::kParagraphBreak:
         EndParagraph();
+        break;
+      case Keyword::kRowEnd:
+      case Keyword::kCell:
+      case Keyword::kInTable:
+      case Keyword::kRowDefaults:
+        TableWord(word.keyword, name);
         break;
       case Keyword::kAnsiCodepage:
         SetCodepage(parameter.value_or(kDefaultCodepage));
@@ -501,6 +547,28 @@ class DocumentBuilder final : public RtfListener {
     }
   }
 
+  // --- tables ----------------------------------------------------------------------------
+
+  [[gnu::noinline]] void TableWord(Keyword keyword, std::string_view name) {
+    switch (keyword) {
+      case Keyword::kRowEnd:
+        return EndParagraph(/*rowEnds=*/true);
+      case Keyword::kCell:
+        return AppendChar(0x0009);  // a row's cells are apart by tabs
+      case Keyword::kInTable:
+        return ChangeParagraph([](ParagraphFormat& paragraph) { paragraph.inTable = true; });
+      case Keyword::kRowDefaults:
+        rowDefinition_ = KeptRtf{};
+        rowDefinition_.rtf = "\\trowd";
+        if (DelimitedBySpace(name, false)) rowDefinition_.rtf += ' ';
+        ++rowVersion_;
+        capturingRow_ = true;
+        return;
+      default:
+        return;
+    }
+  }
+
   // --- paragraphs and what is kept as RTF ------------------------------------------------
 
   // Paragraph formats are shared until one changes.
@@ -513,51 +581,207 @@ class DocumentBuilder final : public RtfListener {
     state.paragraph = std::move(changed);
   }
 
-  // The format of a paragraph that ends: the group's, with the list text met in it.
+  // The format of a paragraph that ends: the group's, with the list text met in it, and in a
+  // table the row's definition.
   std::shared_ptr<const ParagraphFormat> FinishedParagraph(
-      const std::shared_ptr<const ParagraphFormat>& format) {
-    if (listText_.empty()) return format && !format->IsPlain() ? format : nullptr;
+      const std::shared_ptr<const ParagraphFormat>& format, bool rowEnds = false) {
+    const bool inRow = format && format->inTable;
+    if (listText_.empty() && !inRow) return format && !format->IsPlain() ? format : nullptr;
+    if (listText_.empty() && lastRow_.from == format && lastRow_.version == rowVersion_ &&
+        lastRow_.ends == rowEnds)
+      return lastRow_.finished;  // the rows of a table mostly share their format
     auto finished =
         format ? std::make_shared<ParagraphFormat>(*format) : std::make_shared<ParagraphFormat>();
     finished->listText = std::move(listText_);
     listText_ = KeptRtf{};
+    if (!inRow) return finished;
+    finished->row = rowDefinition_;
+    finished->rowEnds = rowEnds;
+    if (finished->listText.empty()) lastRow_ = {format, rowVersion_, rowEnds, finished};
     return finished;
   }
 
   // A list table goes with the document, a list text with its paragraph; each whole.
-  void StartKeeping(const ControlWordInfo& word, bool ignorable) {
+  void StartKeeping(const ControlWordInfo& word, std::string_view name, bool ignorable) {
     GroupState& state = stack_.back();
     state.destination = Destination::kKeep;
     state.keepInto = word.keyword == Keyword::kListText ? &listText_ : &document_.listTables;
     if (word.keyword == Keyword::kListText) listText_ = KeptRtf{};  // one per paragraph
-    std::string& rtf = state.keepInto->rtf;
-    rtf += ignorable ? "{\\*\\" : "{\\";
-    rtf += word.name;
-    rtf += ' ';
+    OpenKeptGroup(*state.keepInto, word.name, name, ignorable);
   }
 
-  // Font numbers (\f, \af) are kept as the fonts they name.
+  // The kept group's opening: its brace, \* where the file had it, its word.
+  void OpenKeptGroup(KeptRtf& kept, std::string_view word, std::string_view name, bool ignorable) {
+    kept.rtf += ignorable ? "{\\*\\" : "{\\";
+    kept.rtf += word;
+    if (DelimitedBySpace(name, false)) {
+      kept.rtf += ' ';
+    } else {
+      wordOpenIn_ = &kept;
+    }
+  }
+
+  // Whether the file put a blank after the word `name` (a view of the input) as its end, to
+  // write it back so.
+  bool DelimitedBySpace(std::string_view name, bool hasParameter) const {
+    const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const char* at = name.data() + name.size();
+    const char* end = input_.data() + input_.size();
+    if (address(at) < address(input_.data()) || address(at) > address(end)) return false;
+    if (hasParameter) {
+      if (at < end && *at == '-') ++at;
+      while (at < end && *at >= '0' && *at <= '9') ++at;
+    }
+    return at < end && *at == ' ';
+  }
+
+  // Font numbers (\f, \af) are kept as the fonts they name, colour numbers as the colours.
   void KeepWord(KeptRtf& kept, std::string_view name,
                 const std::optional<std::int32_t>& parameter) {
     kept.rtf += '\\';
     kept.rtf += name;
     const FontInfo* font =
         (name == "f" || name == "af") && parameter ? FindFont(*parameter) : nullptr;
+    const std::optional<Color> color =
+        parameter && *parameter > 0 && static_cast<std::size_t>(*parameter) < colors_.size() &&
+                TakesColorNumber(name)
+            ? colors_[static_cast<std::size_t>(*parameter)]
+            : std::nullopt;
     if (font != nullptr && fonts_.contains(*parameter)) {
       kept.fonts.push_back({kept.rtf.size(), font->name, font->charset});
+    } else if (color) {
+      kept.colors.push_back({kept.rtf.size(), *color});
     } else if (parameter) {
       kept.rtf += std::to_string(*parameter);
     }
-    if (tokenizer_detail::IsLetter(name[0])) kept.rtf += ' ';
+    wordOpenIn_ = nullptr;
+    if (!tokenizer_detail::IsLetter(name[0])) return;
+    if (DelimitedBySpace(name, parameter.has_value())) {
+      kept.rtf += ' ';
+    } else {
+      wordOpenIn_ = &kept;  // a line break ended it: text after it needs a blank
+    }
   }
 
-  static void KeepHex(KeptRtf& kept, std::uint8_t byte) {
+  static bool TakesColorNumber(std::string_view name) {
+    static constexpr std::string_view kWords[] = {
+        "brdrcf",     "cb",        "cbpat",   "cf",      "cfpat",
+        "chcbpat",    "chcfpat",   "clcbpat", "clcfpat", "clcbpatraw",
+        "clcfpatraw", "highlight", "trcbpat", "trcfpat", "ulc"};
+    for (const std::string_view word : kWords)
+      if (name == word) return true;
+    return false;
+  }
+
+  // --- pictures and objects --------------------------------------------------------------
+
+  // A picture or object is kept whole and stands in the text as one U+FFFC. The old readers'
+  // picture after a \shppict ({\nonshppict ...}) is kept with it.
+  [[gnu::noinline]] void StartKeepingObject(const ControlWordInfo& word, std::string_view name,
+                                            bool ignorable) {
+    GroupState& state = stack_.back();
+    state.destination = Destination::kKeep;
+    objectDepth_ = stack_.size();
+    pictDepth_ = 0;
+    pictureHex_.clear();
+    if (word.name == "nonshppict" && FollowsShapePicture()) {
+      state.keepInto = &document_.objects.back().rtf;
+      objectInto_ = nullptr;  // its picture is the one shown, not this one
+    } else {
+      pendingObject_ = InlineObject{};
+      pendingObject_.kind = word.name == "object" || word.name == "shp"
+                                ? InlineObject::Kind::kObject
+                                : InlineObject::Kind::kOtherPicture;
+      picture_ = PictureSize{};
+      state.keepInto = &pendingObject_.rtf;
+      objectInto_ = &pendingObject_;
+      if (word.name == "pict") {
+        picture_.seen = true;
+        pictDepth_ = stack_.size();
+      }
+    }
+    OpenKeptGroup(*state.keepInto, word.name, name, ignorable);
+  }
+
+  bool FollowsShapePicture() {
+    const auto& runs = document_.paragraphs.back().runs;
+    return runText_.empty() && pendingBytes_.empty() && !runs.empty() && runs.back().object != 0 &&
+           runs.back().object == document_.objects.size() &&
+           document_.objects.back().rtf.rtf.starts_with("{\\*\\shppict");
+  }
+
+  // What the group says of the picture's kind and size; the first picture in it is the one.
+  [[gnu::noinline]] void NoteObjectWord(std::string_view name,
+                                        const std::optional<std::int32_t>& parameter) {
+    if (name == "pict" && !picture_.seen && pendingObject_.kind != InlineObject::Kind::kObject) {
+      picture_.seen = true;
+      pictDepth_ = stack_.size();
+      return;
+    }
+    const std::int64_t value = parameter.value_or(0);
+    if (name == "objw" || name == "shpright") picture_.objectWidth += value;
+    if (name == "objh" || name == "shpbottom") picture_.objectHeight += value;
+    if (name == "shpleft") picture_.objectWidth -= value;
+    if (name == "shptop") picture_.objectHeight -= value;
+    if (stack_.size() != pictDepth_) return;
+    if (name == "pngblip") pendingObject_.kind = InlineObject::Kind::kPng;
+    if (name == "jpegblip") pendingObject_.kind = InlineObject::Kind::kJpeg;
+    if (name == "emfblip" || name == "wmetafile" || name == "macpict" || name == "dibitmap" ||
+        name == "wbitmap" || name == "pmmetafile")
+      pendingObject_.kind = InlineObject::Kind::kOtherPicture;
+    if (name == "picw") picture_.width = value;
+    if (name == "pich") picture_.height = value;
+    if (name == "picwgoal") picture_.goalWidth = value;
+    if (name == "pichgoal") picture_.goalHeight = value;
+    if (name == "picscalex") picture_.scaleX = value;
+    if (name == "picscaley") picture_.scaleY = value;
+  }
+
+  // The picture's data is hexadecimal text; anything else in it is passed over.
+  void AddPictureHex(std::string_view text) {
+    if (objectInto_ == nullptr) return;
+    for (const char c : text) {
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) continue;
+      pictureHex_ += static_cast<char>(digit);
+      if (pictureHex_.size() < 2) continue;
+      objectInto_->picture += static_cast<char>(pictureHex_[0] << 4 | pictureHex_[1]);
+      pictureHex_.clear();
+    }
+  }
+
+  [[gnu::noinline]] void FinishObject() {
+    objectDepth_ = pictDepth_ = 0;
+    InlineObject* object = std::exchange(objectInto_, nullptr);
+    if (object == nullptr) return;  // a \nonshppict kept with the picture before it
+    const bool shownAsImage =
+        object->kind == InlineObject::Kind::kPng || object->kind == InlineObject::Kind::kJpeg;
+    if (!shownAsImage) object->picture.clear();
+    picture_.Resolve(*object);
+    if (surrogates_.HasPending()) EmitLoneSurrogate();
+    PrepareRun();
+    CommitRun();
+    document_.objects.push_back(std::move(*object));
+    document_.paragraphs.back().runs.push_back(
+        Run{"\xEF\xBF\xBC", activeFormat_, activeField_,
+            static_cast<std::uint32_t>(document_.objects.size())});
+  }
+
+  void KeepHex(KeptRtf& kept, std::uint8_t byte) {
+    wordOpenIn_ = nullptr;
     kept.rtf += "\\'";
     kept.rtf += "0123456789abcdef"[byte >> 4];
     kept.rtf += "0123456789abcdef"[byte & 0xF];
   }
 
-  static void KeepText(KeptRtf& kept, std::string_view bytes) {
+  void KeepText(KeptRtf& kept, std::string_view bytes) {
+    if (std::exchange(wordOpenIn_, nullptr) == &kept && !bytes.empty() &&
+        (tokenizer_detail::IsLetter(bytes[0]) || (bytes[0] >= '0' && bytes[0] <= '9') ||
+         bytes[0] == '-'))
+      kept.rtf += ' ';
     for (const char c : bytes) {
       if (c == '\\' || c == '{' || c == '}') kept.rtf += '\\';
       kept.rtf += c;
@@ -601,6 +825,7 @@ class DocumentBuilder final : public RtfListener {
         state.format.font = parameter.value_or(0);
         return;
       case Keyword::kSkippedDestination:
+      case Keyword::kKeptObject:
         state.destination = Destination::kSkip;
         return;
       case Keyword::kUnicodePair:
@@ -679,7 +904,8 @@ class DocumentBuilder final : public RtfListener {
     FlushPending();
     if (runText_.empty()) return;
     auto& runs = document_.paragraphs.back().runs;
-    if (!runs.empty() && runs.back().format == activeFormat_ && runs.back().field == activeField_) {
+    if (!runs.empty() && runs.back().format == activeFormat_ && runs.back().field == activeField_ &&
+        runs.back().object == 0) {
       runs.back().text += runText_.view();
     } else {
       runs.emplace_back(std::string(runText_.view()), activeFormat_, activeField_);
@@ -780,11 +1006,11 @@ class DocumentBuilder final : public RtfListener {
     pendingBytes_.clear();
   }
 
-  void EndParagraph() {
+  void EndParagraph(bool rowEnds = false) {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     CommitRun();
     if (stack_.back().paragraph || !listText_.empty())  // most paragraphs are plain
-      document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
+      document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph, rowEnds);
     StartParagraph();
   }
 
@@ -819,6 +1045,7 @@ class DocumentBuilder final : public RtfListener {
         stack_.back().unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
         break;
       case Keyword::kSkippedDestination:
+      case Keyword::kKeptObject:
         stack_.back().destination = Destination::kSkip;
         break;
       case Keyword::kUnicodePair:
@@ -943,7 +1170,31 @@ class DocumentBuilder final : public RtfListener {
   SurrogateJoiner surrogates_;
   encoding::Decoder decoder_;
 
-  KeptRtf listText_;                                       // of the paragraph being read
+  std::string_view input_;
+  const KeptRtf* wordOpenIn_ = nullptr;  // kept RTF ending in a word with no blank after it
+  KeptRtf listText_;                     // of the paragraph being read
+  KeptRtf rowDefinition_;                // of the table row being read
+  unsigned rowVersion_ = 0;
+  bool capturingRow_ = false;  // words after \trowd belong to the row's definition
+  struct FinishedRow {
+    std::shared_ptr<const ParagraphFormat> from;
+    unsigned version = 0;
+    bool ends = false;
+    std::shared_ptr<const ParagraphFormat> finished;
+  } lastRow_;
+
+  // The picture or object being kept: where its group began and where its picture's data is.
+  struct PictureSize {
+    bool seen = false;
+    std::int64_t width = 0, height = 0, goalWidth = 0, goalHeight = 0;
+    std::int64_t scaleX = 100, scaleY = 100, objectWidth = 0, objectHeight = 0;
+    void Resolve(InlineObject& object) const;
+  } picture_;
+  InlineObject pendingObject_;
+  InlineObject* objectInto_ = nullptr;  // whose words and data are noted; null for none
+  std::size_t objectDepth_ = 0;         // the group's depth; 0 for none
+  std::size_t pictDepth_ = 0;           // the depth of the picture's own group
+  std::string pictureHex_;              // a half byte waiting for its other half
   std::shared_ptr<const ParagraphFormat> outerParagraph_;  // once the outermost group closed
 
   std::vector<FieldSlot> fieldSlots_;
@@ -952,15 +1203,64 @@ class DocumentBuilder final : public RtfListener {
   SurrogateJoiner instructionSurrogates_;
 };
 
+// Twips from what the file gives: the goal size scaled, else the picture's own size (pixels
+// for PNG and JPEG, hundredths of a millimetre for metafiles), or an object's size.
+void DocumentBuilder::PictureSize::Resolve(InlineObject& object) const {
+  constexpr std::int64_t kLargest = 1 << 22;  // twips; what a hostile file gives is cut
+  const auto fit = [](std::int64_t twips) {
+    return static_cast<int>(twips < 0 ? 0 : twips > kLargest ? kLargest : twips);
+  };
+  const auto scaled = [](std::int64_t goal, std::int64_t scale) {
+    return goal * (scale > 0 && scale < 100000 ? scale : 100) / 100;
+  };
+  const bool pixels =
+      object.kind == InlineObject::Kind::kPng || object.kind == InlineObject::Kind::kJpeg;
+  const auto own = [&](std::int64_t size) { return pixels ? size * 15 : size * 1440 / 2540; };
+  const auto clampInput = [](std::int64_t v) { return v > kLargest * 16 ? kLargest * 16 : v; };
+  if (object.kind == InlineObject::Kind::kObject) {
+    object.widthTwips = fit(objectWidth);
+    object.heightTwips = fit(objectHeight);
+    return;
+  }
+  object.widthTwips = fit(goalWidth > 0 ? scaled(clampInput(goalWidth), scaleX)
+                                        : scaled(own(clampInput(width)), scaleX));
+  object.heightTwips = fit(goalHeight > 0 ? scaled(clampInput(goalHeight), scaleY)
+                                          : scaled(own(clampInput(height)), scaleY));
+}
+
 }  // namespace
 
 bool LooksLikeRtf(std::string_view bytes) {
   return bytes.starts_with("{\\rtf");
 }
 
+// The group read as a document's text, its fonts in a table of their own.
+std::string ListTextOf(const KeptRtf& listText) {
+  const std::string_view rtf = listText.rtf;
+  const std::size_t words = rtf.find_first_of("\\ {}", 1 + rtf.find("text"));
+  if (!rtf.starts_with("{") || words == std::string_view::npos) return {};
+  std::string file = "{\\rtf1{\\fonttbl";
+  for (std::size_t i = 0; i < listText.fonts.size(); ++i) {
+    file +=
+        "{\\f" + std::to_string(i) + "\\fcharset" + std::to_string(listText.fonts[i].charset) + ' ';
+    for (const char c : listText.fonts[i].name.view()) file += c == ';' || c == '\\' ? '_' : c;
+    file += ";}";
+  }
+  file += "}{";
+  std::size_t from = words;
+  for (std::size_t i = 0; i < listText.fonts.size(); ++i) {
+    file.append(rtf, from, listText.fonts[i].at - from);
+    file += std::to_string(i);
+    from = listText.fonts[i].at;
+  }
+  file.append(rtf, from);
+  file += "}";
+  return ReadRtf(file).PlainText();
+}
+
 Document ReadRtf(std::string_view bytes) {
   if (!LooksLikeRtf(bytes)) throw NotRtf("the content does not begin with {\\rtf");
-  DocumentBuilder builder(bytes.size());
+  DocumentBuilder builder(bytes);
   RtfTokenizer(bytes).Run(builder);
   return builder.Finish();
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "richtext/document.h"
@@ -22,6 +23,9 @@ bool LooksLikeRtf(std::string_view bytes);
 // kMaxRtfGroupDepth take the formats of the deepest group kept. Throws NotRtf unless the
 // bytes begin with "{\rtf"; any other input gives a document.
 Document ReadRtf(std::string_view bytes);
+
+// The text a paragraph's kept list text shows: its bullet or number, as "\u2022\t" or "1.\t".
+std::string ListTextOf(const KeptRtf& listText);
 
 inline constexpr std::size_t kMaxRtfGroupDepth = 256;
 // Font names are cut to this many bytes of UTF-8.

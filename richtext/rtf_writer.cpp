@@ -110,36 +110,59 @@ class RtfWriter {
     Word(Keyword::kPlain);
     if (!document_.fields.empty()) FindFieldsAfterParagraphs();
     for (std::size_t i = 0; i < document_.paragraphs.size(); ++i) {
-      if (i > 0) {
+      const Paragraph* previous = i > 0 ? &document_.paragraphs[i - 1] : nullptr;
+      if (previous != nullptr) {
         // A field whose result goes on in the next paragraph stays open across the break.
         if (openField_ != 0 && fieldAfter_[i - 1] != openField_) CloseField();
-        Word(Keyword::kPar);
+        Word(hasParagraphFormats_ && EndsRow(*previous) ? Keyword::kRowEnd : Keyword::kPar);
         out_ += '\n';  // ends the word as well as a space would
         pendingDelimiter_ = false;
       }
       paragraph_ = &document_.paragraphs[i];
       if (hasParagraphFormats_) {
-        if (i > 0) Word(Keyword::kParagraphDefaults);
+        const ParagraphFormat& format = paragraph_->Format();
+        const bool rowBegins =
+            !format.row.empty() && (previous == nullptr || !ContinuesRow(*previous));
+        if (rowBegins) WriteKept(format.row);
+        if (i > 0 || rowBegins) Word(Keyword::kParagraphDefaults);
         WriteParagraphWords();
-        WriteKept(paragraph_->Format().listText);
+        WriteKept(format.listText);
       }
       if (i + 1 == document_.paragraphs.size()) NoteEnding(0);
-      for (const Run& run : document_.paragraphs[i].runs) {
-        if (run.text.empty()) continue;
-        if (FieldOf(run) != openField_) {
-          if (openField_ != 0) CloseField();
-          if (FieldOf(run) != 0) OpenField(FieldOf(run));
-        }
-        WriteFormatChange(run.format);
-        WriteText(run.text, run.format.charset);
-      }
+      WriteRuns(*paragraph_);
     }
     if (openField_ != 0) CloseField();
+    if (hasParagraphFormats_ && EndsRow(document_.paragraphs.back())) Word(Keyword::kRowEnd);
     out_ += "}\n";
     return std::move(out_);
   }
 
   using FontKey = std::pair<std::string, int>;  // name and character set
+
+  void WriteRuns(const Paragraph& paragraph) {
+    cellTabs_ = paragraph.format && paragraph.format->inTable;  // a row's tabs end its cells
+    for (const Run& run : paragraph.runs) {
+      if (run.text.empty()) continue;
+      if (FieldOf(run) != openField_) {
+        if (openField_ != 0) CloseField();
+        if (FieldOf(run) != 0) OpenField(FieldOf(run));
+      }
+      WriteFormatChange(run.format);
+      if (run.object != 0 && run.object <= document_.objects.size()) {
+        WriteKept(document_.objects[run.object - 1].rtf);
+        continue;
+      }
+      WriteText(run.text, run.format.charset);
+    }
+    cellTabs_ = false;
+  }
+
+  static bool EndsRow(const Paragraph& paragraph) {
+    return paragraph.Format().inTable && paragraph.Format().rowEnds;
+  }
+  static bool ContinuesRow(const Paragraph& paragraph) {
+    return paragraph.Format().inTable && !paragraph.Format().rowEnds;
+  }
 
   // Paragraphs appended to what `ending` wrote: nullopt where they need more than its tables.
   std::optional<std::string> WriteTail(const RtfEnding& ending) {
@@ -154,7 +177,7 @@ class RtfWriter {
       if (paragraph.format && !paragraph.format->IsPlain()) return std::nullopt;
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
-        if (run.field != 0 ||
+        if (run.field != 0 || run.object != 0 ||
             !fontIndex_.contains(FontKey{run.format.fontName, run.format.charset}))
           return std::nullopt;
         if (run.format.color && !colorIndex_.contains(Pack(*run.format.color))) return std::nullopt;
@@ -187,7 +210,9 @@ class RtfWriter {
     if (ending_ == nullptr) return;
     ending_->lastParagraphAt = base + out_.size();
     ending_->lastParagraph = *paragraph_;
-    ending_->resumable = !hasParagraphFormats_ && openField_ == 0;
+    bool hasObject = false;
+    for (const Run& run : paragraph_->runs) hasObject = hasObject || run.object != 0;
+    ending_->resumable = !hasParagraphFormats_ && openField_ == 0 && !hasObject;
     ending_->fonts = fonts_;
     ending_->colors = colors_;
     ending_->format = current_;
@@ -241,6 +266,7 @@ class RtfWriter {
 
   void WriteParagraphWords() {
     const ParagraphFormat& format = paragraph_->Format();
+    if (format.inTable) Word(Keyword::kInTable);
     if (format.direction == Direction::kLeftToRight) Word(Keyword::kLeftToRightParagraph);
     if (format.direction == Direction::kRightToLeft) Word(Keyword::kRightToLeftParagraph);
     if (format.words.empty()) return;
@@ -248,14 +274,26 @@ class RtfWriter {
     pendingDelimiter_ = true;
   }
 
-  // Kept RTF is a group (or groups) as read, with the writer's numbers for its fonts.
+  // Kept RTF is a group (or groups) as read, with the writer's numbers for its fonts and
+  // colours.
   void WriteKept(const KeptRtf& kept) {
     if (kept.empty()) return;
     std::size_t from = 0;
-    for (const KeptRtf::Font& font : kept.fonts) {
-      out_.append(kept.rtf, from, font.at - from);
-      out_ += std::to_string(fontIndex_.at(FontKey{font.name, font.charset}));
-      from = font.at;
+    auto font = kept.fonts.begin();
+    auto color = kept.colors.begin();
+    while (font != kept.fonts.end() || color != kept.colors.end()) {
+      const bool fontFirst =
+          color == kept.colors.end() || (font != kept.fonts.end() && font->at <= color->at);
+      const std::size_t at = fontFirst ? font->at : color->at;
+      out_.append(kept.rtf, from, at - from);
+      out_ += std::to_string(fontFirst ? fontIndex_.at(FontKey{font->name, font->charset})
+                                       : ColorNumber(color->color));
+      if (fontFirst) {
+        ++font;
+      } else {
+        ++color;
+      }
+      from = at;
     }
     out_.append(kept.rtf, from);
     // A group the file it was read from broke off is closed, or it would take in all after it.
@@ -275,7 +313,10 @@ class RtfWriter {
     };
     const CharFormat defaultFormat;
     addFont(defaultFormat);  // \deff0 and text of no run
-    const auto addKeptFonts = [&](const KeptRtf& kept) {
+    const auto addColor = [&](const Color& color) {
+      if (colorIndex_.emplace(Pack(color), colors_.size() + 1).second) colors_.push_back(color);
+    };
+    const auto addKept = [&](const KeptRtf& kept) {
       for (const KeptRtf::Font& font : kept.fonts) {
         CharFormat format;
         format.fontName = font.name;
@@ -284,20 +325,23 @@ class RtfWriter {
         addFont(format);
         last = nullptr;  // it pointed at this local format
       }
+      for (const KeptRtf::ColorNumber& color : kept.colors) addColor(color.color);
     };
-    addKeptFonts(document_.listTables);
+    addKept(document_.listTables);
+    for (const InlineObject& object : document_.objects) addKept(object.rtf);
+    const ParagraphFormat* lastFormat = nullptr;
     for (const Paragraph& paragraph : document_.paragraphs) {
-      if (paragraph.format && !paragraph.format->IsPlain()) {
+      if (paragraph.format && !paragraph.format->IsPlain() &&
+          paragraph.format.get() != lastFormat) {
         hasParagraphFormats_ = true;
-        addKeptFonts(paragraph.format->listText);
+        lastFormat = paragraph.format.get();
+        addKept(paragraph.format->listText);
+        addKept(paragraph.format->row);
       }
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
         addFont(run.format);
-        if (run.format.color &&
-            colorIndex_.emplace(Pack(*run.format.color), colors_.size() + 1).second) {
-          colors_.push_back(*run.format.color);
-        }
+        if (run.format.color) addColor(*run.format.color);
       }
     }
   }
@@ -308,6 +352,7 @@ class RtfWriter {
       size += 6;
       for (const Run& run : paragraph.runs) size += run.text.size() + run.text.size() / 4 + 16;
     }
+    for (const InlineObject& object : document_.objects) size += object.rtf.rtf.size() + 16;
     return size;
   }
 
@@ -447,6 +492,10 @@ class RtfWriter {
         continue;
       }
       const char32_t c = encoding::NextCodePoint(text, pos);
+      if (c == 0x0009 && cellTabs_) {
+        Word(Keyword::kCell);
+        continue;
+      }
       if (const std::string_view word = SymbolWordFor(c); !word.empty() && !inFontTable) {
         out_ += '\\';
         out_ += word;
@@ -545,6 +594,7 @@ class RtfWriter {
   std::optional<CharFormat> current_;
   std::uint32_t openField_ = 0;
   bool hasParagraphFormats_ = false;  // else paragraphs are written without \pard each
+  bool cellTabs_ = false;             // tabs are written as ends of table cells
   const Paragraph* paragraph_ = nullptr;
   std::optional<CharFormat> formatOutsideField_;
   std::vector<std::uint32_t> fieldAfter_;

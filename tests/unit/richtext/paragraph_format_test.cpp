@@ -103,7 +103,7 @@ TEST(ParagraphFormats, KeptRtfNamesItsFontsUnderTheWritersNumbers) {
   ASSERT_NE(symbolAt, std::string::npos);
   const std::string symbolNumber =
       written.substr(written.rfind("{\\f", symbolAt) + 3, 1);  // one digit here
-  EXPECT_NE(written.find("{\\listtext \\f" + symbolNumber + " "), std::string::npos) << written;
+  EXPECT_NE(written.find("{\\listtext\\f" + symbolNumber + " "), std::string::npos) << written;
 }
 
 TEST(ParagraphFormats, PlainDocumentsAreWrittenWithoutAPardPerParagraph) {

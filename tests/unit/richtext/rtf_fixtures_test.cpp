@@ -1,7 +1,7 @@
 // The files of tests/fixtures/rtf: pass/ holds files that must read, each NAME.rtf beside
 // NAME.txt with the text it gives (paragraphs joined by '\n'); fail/ holds hostile files that
-// must give a document without crashing. Each file is named after the fault it catches;
-// libreoffice/ holds files LibreOffice Writer saved.
+// must give a document without crashing, and where a NAME.txt is beside one, that text. Each file
+// is named after the fault it catches; libreoffice/ holds files LibreOffice Writer saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +59,11 @@ TEST(RtfFixtures, FailFilesGiveADocument) {
   for (const fs::path& file : files) {
     const Document document = ReadRtf(ReadFile(file));
     EXPECT_FALSE(document.paragraphs.empty()) << file.filename();
+    fs::path expected = file;
+    expected.replace_extension(".txt");
+    if (fs::exists(expected)) {
+      EXPECT_EQ(document.PlainText(), ReadFile(expected)) << file.filename();
+    }
     ExpectRoundTrip(document, file);
   }
 }

@@ -1,5 +1,6 @@
-// RTF kept for other editors (list tables, list texts) is written back as it came, but a
-// group that the file broke off is closed: what the writer writes after it stays outside.
+// RTF kept for other editors (list tables, list texts, pictures, objects, table rows) is
+// written back as it came, but a group that the file broke off is closed: what the writer
+// writes after it stays outside.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,16 +34,24 @@ TEST(RtfKeptGroups, AGroupCutOffByTheEndOfTheFileTakesInNothingWrittenAfterIt) {
   }
 }
 
+// Byte for byte, blanks after words included; a word that a line break ended gets a blank
+// where text follows it.
 TEST(RtfKeptGroups, WritesAWholeKeptGroupAsItCame) {
-  const Document document = ReadRtf(
-      "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext \\'01\\u8226 ?;}}\\listid1}}"
-      "\\pard{\\listtext \\'95\\tab}item\\par}");
-  const std::string rtf = WriteRtf(document);
-  EXPECT_NE(
-      rtf.find("{\\*\\listtable {\\list {\\listlevel {\\leveltext \\'01\\u8226 ?;}}\\listid1 }}"),
-      std::string::npos)
-      << rtf;
-  EXPECT_NE(rtf.find("{\\listtext \\'95\\tab }"), std::string::npos) << rtf;
+  const std::vector<std::string> groups = {
+      "{\\*\\listtable{\\list{\\listlevel{\\leveltext \\'01\\u8226 ?;}}\\listid1 }}",
+      "{\\*\\listtable {\\list\\listtemplateid1 {\\listlevel\\levelnfc23 }}}",
+      "{\\pict{\\*\\picprop{\\sp{\\sn wzName}{\\sv pic}}}\\picw40\\pich20 \\pngblip 8950}",
+      "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw900\\objh600{\\*\\objdata 0105}}",
+      "{\\*\\shppict{\\pict\\jpegblip ffd8}}{\\nonshppict{\\pict\\wmetafile8 0100}}",
+  };
+  for (const std::string& group : groups) {
+    const std::string rtf =
+        WriteRtf(ReadRtf("{\\rtf1 " + group + "\\pard{\\listtext \\'95\\tab}item\\par}"));
+    EXPECT_NE(rtf.find(group), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\listtext \\'95\\tab}"), std::string::npos) << rtf;
+  }
+  const std::string brokenByLine = WriteRtf(ReadRtf("{\\rtf1{\\pict\\pngblip\r\n8950\n4e47}}"));
+  EXPECT_NE(brokenByLine.find("{\\pict\\pngblip 89504e47}"), std::string::npos) << brokenByLine;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ const std::vector<TextCase> kTextCases = {
     {"stylesheet and info skipped", Rtf("{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}}x"), "x"},
     {"star destination skipped", Rtf("{\\*\\unknownthing hidden}shown"), "shown"},
     {"unknown group without star is text", Rtf("{\\unknownthing shown}"), "shown"},
-    {"pict skipped", Rtf("{\\pict\\pngblip 89504e47}x"), "x"},
+    {"pict stands as one character", Rtf("{\\pict\\pngblip 89504e47}x"), "\xEF\xBF\xBCx"},
     {"header and footer skipped", Rtf("{\\header h}{\\footer f}x"), "x"},
     {"bin data never lexed", Rtf("a{\\*\\blob\\bin3 }}x}b"), "ab"},
     {"bin data in text skipped", Rtf("a\\bin2 {}b"), "ab"},
