@@ -898,4 +898,149 @@ TEST_F(RichEditTest, AListReadInTheBackgroundIsThereForWhateverComesFirst) {
   }
 }
 
+// A file LibreOffice made with a list, a 2 x 3 table and a PNG picture of 40 x 20 pixels.
+fs::path LibreOfficeTableAndPicture() {
+  return fs::path(TAMLO_RTF_FIXTURES) / "libreoffice" / "tables-pictures.rtf";
+}
+
+// The images in the buffer, in order, each with the offset it is at.
+std::vector<std::pair<int, GdkPixbuf*>> Images(GtkTextBuffer* buffer) {
+  std::vector<std::pair<int, GdkPixbuf*>> images;
+  GtkTextIter iter;
+  gtk_text_buffer_get_start_iter(buffer, &iter);
+  do {
+    if (GdkPixbuf* image = gtk_text_iter_get_pixbuf(&iter))
+      images.emplace_back(gtk_text_iter_get_offset(&iter), image);
+  } while (gtk_text_iter_forward_char(&iter));
+  return images;
+}
+
+// The paragraphs of a table's rows, as their text and format.
+std::vector<richtext::Paragraph> Rows(const richtext::Document& document) {
+  std::vector<richtext::Paragraph> rows;
+  for (const richtext::Paragraph& paragraph : document.paragraphs)
+    if (paragraph.Format().inTable) rows.push_back(paragraph);
+  return rows;
+}
+
+TEST_F(RichEditTest, APictureAndATableAreShownAndKeptAfterAnEditElsewhere) {
+  const richtext::Document read = richtext::ReadRtf(Get(LibreOfficeTableAndPicture()));
+  ASSERT_EQ(read.objects.size(), 1u);
+  ASSERT_EQ(Rows(read).size(), 2u);
+  edit_->LoadFromFile(LibreOfficeTableAndPicture().string());
+  ShowWindow();
+  const std::string text = edit_->Text();
+  EXPECT_NE(text.find("Name\tAddress\tNote\t\r\nSearch\t"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\u2022"), std::string::npos) << "a bullet is no part of the text";
+
+  const auto images = Images(Buffer());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(gdk_pixbuf_get_width(images[0].second), 40);  // \picwgoal600: 600 twips
+  EXPECT_EQ(gdk_pixbuf_get_height(images[0].second), 20);
+  GdkRectangle place;
+  GtkTextIter at;
+  gtk_text_buffer_get_iter_at_offset(Buffer(), &at, images[0].first);
+  gtk_text_view_get_iter_location(View(), &at, &place);
+  EXPECT_GE(place.height, 20) << "the line is as high as the picture";
+
+  // The list's bullets are shown before their entries.
+  gchar* shown = nullptr;
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(Buffer(), &start, &end);
+  shown = gtk_text_buffer_get_slice(Buffer(), &start, &end, TRUE);
+  EXPECT_NE(std::string(shown).find("\u2022 One"), std::string::npos) << shown;
+  g_free(shown);
+
+  edit_->SetSelStart(0);
+  Type("x");  // an edit elsewhere, so the list is written from the view
+  Backspace();
+  edit_->Append("added");
+  const richtext::Document written = SavedDocument(*edit_, File("out.ini"));
+  EXPECT_EQ(written.objects, read.objects);
+  const auto writtenRows = Rows(written), readRows = Rows(read);
+  ASSERT_EQ(writtenRows.size(), readRows.size());
+  for (std::size_t i = 0; i < readRows.size(); ++i) {
+    EXPECT_EQ(writtenRows[i].Text(), readRows[i].Text()) << i;
+    EXPECT_EQ(writtenRows[i].Format(), readRows[i].Format()) << i;
+  }
+  EXPECT_NE(written.PlainText().find("After the picture\nadded"), std::string::npos)
+      << written.PlainText();
+  EXPECT_EQ(written.PlainText().find("\u2022"), std::string::npos);
+}
+
+// Where `text` first begins in the buffer.
+GtkTextIter Find(GtkTextBuffer* buffer, const char* text) {
+  GtkTextIter start, found, after;
+  gtk_text_buffer_get_start_iter(buffer, &start);
+  EXPECT_TRUE(gtk_text_iter_forward_search(&start, text, GTK_TEXT_SEARCH_TEXT_ONLY, &found, &after,
+                                           nullptr))
+      << text;
+  return found;
+}
+
+TEST_F(RichEditTest, DeletingAPictureOrATableDeletesItAndTypingInACellKeepsIt) {
+  edit_->LoadFromFile(LibreOfficeTableAndPicture().string());
+  edit_->SetSelStart(0);  // the list in the view
+  GtkTextIter at;
+  gtk_text_buffer_get_iter_at_offset(Buffer(), &at, Images(Buffer()).at(0).first + 1);
+  gtk_text_buffer_place_cursor(Buffer(), &at);
+  Backspace();  // the picture
+  richtext::Document written = SavedDocument(*edit_, File("out.ini"));
+  EXPECT_TRUE(written.objects.empty());
+  EXPECT_EQ(Get(File("out.ini")).find("\\pict"), std::string::npos);
+  ASSERT_EQ(Rows(written).size(), 2u);
+
+  at = Find(Buffer(), "Address");
+  gtk_text_buffer_place_cursor(Buffer(), &at);
+  Type("Web ");
+  written = SavedDocument(*edit_, File("out.ini"));
+  ASSERT_EQ(Rows(written).size(), 2u);
+  EXPECT_EQ(Rows(written)[0].Text(), "Name\tWeb Address\tNote\t");
+  EXPECT_TRUE(Rows(written)[0].Format().rowEnds);
+  EXPECT_NE(Get(File("out.ini")).find("Web Address\\cell"), std::string::npos);
+
+  // Both rows, their breaks with them.
+  GtkTextIter first = Find(Buffer(), "Name"), last;
+  gtk_text_iter_set_line_offset(&first, 0);
+  gtk_text_buffer_get_iter_at_line(Buffer(), &last, gtk_text_iter_get_line(&first) + 2);
+  gtk_text_buffer_select_range(Buffer(), &first, &last);
+  DeleteSelection();
+  written = SavedDocument(*edit_, File("out.ini"));
+  EXPECT_TRUE(Rows(written).empty());
+  EXPECT_EQ(Get(File("out.ini")).find("\\trowd"), std::string::npos);
+  EXPECT_EQ(Get(File("out.ini")).find("\\cell"), std::string::npos);
+}
+
+TEST_F(RichEditTest, APictureThatDoesNotDecodeShowsAsABoxOfItsSizeAndIsWrittenAsItCame) {
+  const std::string picture =
+      "{\\pict\\pngblip\\picwgoal900\\pichgoal450 89504e470d0a1a0a0000000d4948}";
+  Put(File("list.ini"), "{\\rtf1 before " + picture + " after\\par}");
+  edit_->LoadFromFile(File("list.ini"));
+  const auto images = Images(Buffer());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(gdk_pixbuf_get_width(images[0].second), 60);
+  EXPECT_EQ(gdk_pixbuf_get_height(images[0].second), 30);
+  edit_->SetSelStart(0);
+  Type("x");
+  edit_->SaveToFile(File("out.ini"));
+  EXPECT_NE(Get(File("out.ini")).find(picture), std::string::npos) << Get(File("out.ini"));
+}
+
+TEST_F(RichEditTest, APictureWiderThanTheListIsShownScaledDownToItsWidth) {
+  ShowWindow();  // 600 pixels wide
+  // A PNG of 4 x 2 pixels that the file asks to show 2000 x 1000 pixels large.
+  Put(File("list.ini"),
+      "{\\rtf1 {\\pict\\pngblip\\picwgoal30000\\pichgoal15000 "
+      "89504e470d0a1a0a0000000d4948445200000004000000020802000000f0caea34000000104944415478da633861"
+      "6303470cc81c00867a0a01476324b60000000049454e44ae426082}\\par}");
+  edit_->LoadFromFile(File("list.ini"));
+  edit_->SetSelStart(0);
+  const auto images = Images(Buffer());
+  ASSERT_EQ(images.size(), 1u);
+  const int width = gdk_pixbuf_get_width(images[0].second);
+  EXPECT_LE(width, 600);
+  EXPECT_GT(width, 400);
+  EXPECT_EQ(gdk_pixbuf_get_height(images[0].second), width / 2);
+}
+
 }  // namespace

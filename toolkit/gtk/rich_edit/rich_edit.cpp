@@ -390,6 +390,7 @@ void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   history.Clear();  // its steps belong to the text replaced
   dirtyFirst = dirtyLast = -1;
   typingProtected.reset();
+  tags.pictureWidthLimit = gtk::TextWidthOf(GTK_TEXT_VIEW(view));
   gtk::FillBuffer(buffer, tags, document, /*detectLinks=*/false);  // found where shown
   GtkTextIter start;
   gtk_text_buffer_get_start_iter(buffer, &start);

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "richtext/encoding.h"
+#include "richtext/rtf_reader.h"
 #include "richtext/url_detection.h"
 
 namespace toolkit::gtk {
@@ -56,6 +57,7 @@ struct TagRange {
   int start, end, tag;
 };
 constexpr int kProtectRange = -1;
+constexpr int kListLabelRange = -1000000;  // below every field's
 int FieldRange(int field) {
   return -2 - field;
 }
@@ -133,6 +135,8 @@ FormatTags::FormatTags(GtkTextBuffer* buffer) : table_(gtk_text_buffer_get_tag_t
   noSpellCheck_ =
       gtk_text_buffer_create_tag(buffer, "gtksourceview:context-classes:no-spell-check", nullptr);
   directionMark_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);
+  listLabel_ = gtk_text_buffer_create_tag(buffer, nullptr, "editable", FALSE, "foreground",
+                                          "#555555", nullptr);
   linksFound_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);
 }
 
@@ -147,13 +151,40 @@ GtkTextTag* FormatTags::AddField(const richtext::Field& field) {
 
 namespace {
 
-std::string KeyOf(const richtext::ParagraphFormat& format) {
-  std::string key = std::to_string(static_cast<int>(format.direction));
-  key += '\0' + format.words + '\0' + format.listText.rtf;
-  for (const auto& font : format.listText.fonts)
+void AddKeyOf(std::string& key, const richtext::KeptRtf& kept) {
+  key += '\0' + kept.rtf;
+  for (const auto& font : kept.fonts)
     key += '\0' + std::to_string(font.at) + ' ' + std::to_string(font.charset) + ' ' +
            std::string(font.name.view());
+  for (const auto& color : kept.colors)
+    key += '\0' + std::to_string(color.at) + ' ' + char(color.color.r) + char(color.color.g) +
+           char(color.color.b);
+}
+
+std::string KeyOf(const richtext::ParagraphFormat& format) {
+  std::string key = std::to_string(static_cast<int>(format.direction));
+  key += format.inTable ? 'T' : '-';
+  key += format.rowEnds ? 'R' : '-';
+  key += '\0' + format.words;
+  AddKeyOf(key, format.listText);
+  AddKeyOf(key, format.row);
   return key;
+}
+
+// A row's cells begin where its definition's \cellx words put the cells before them (in
+// twips); its tabs go there.
+PangoTabArray* CellStops(const std::string& row) {
+  std::vector<int> stops;
+  for (std::size_t at = row.find("\\cellx"); at != std::string::npos;
+       at = row.find("\\cellx", at + 1)) {
+    const int twips = std::atoi(row.c_str() + at + 6);
+    if (twips > 0 && twips < 1 << 20) stops.push_back(twips / 15 + 4);  // 15 twips a pixel
+  }
+  if (stops.empty()) return nullptr;
+  PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), TRUE);
+  for (std::size_t i = 0; i < stops.size(); ++i)
+    pango_tab_array_set_tab(tabs, static_cast<int>(i), PANGO_TAB_LEFT, stops[i]);
+  return tabs;
 }
 
 }  // namespace
@@ -167,6 +198,14 @@ GtkTextTag* FormatTags::TagForParagraph(
   if (format->direction != richtext::Direction::kUnmarked) {
     const bool rtl = format->direction == richtext::Direction::kRightToLeft;
     g_object_set(tag, "direction", rtl ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR, nullptr);
+  }
+  if (format->inTable) {  // a table's rows stand apart from the text, their cells at stops
+    const GdkRGBA shade{0.93, 0.94, 0.96, 1.0};
+    g_object_set(tag, "paragraph-background-rgba", &shade, "pixels-below-lines", 1, nullptr);
+    if (PangoTabArray* tabs = CellStops(format->row.rtf)) {
+      g_object_set(tag, "tabs", tabs, nullptr);
+      pango_tab_array_free(tabs);
+    }
   }
   gtk_text_tag_table_add(table_, tag);
   g_object_unref(tag);
@@ -231,6 +270,98 @@ int FormatTags::FormatIndexAt(const GtkTextIter& iter) const {
   for (int i = Count() - 1; i >= 0; --i)
     if (gtk_text_iter_has_tag(&iter, tags_[i])) return i;
   return -1;
+}
+
+namespace {
+
+GQuark ObjectQuark() {
+  static const GQuark quark = g_quark_from_static_string("tamlo-rich-edit-object");
+  return quark;
+}
+
+constexpr int kLargestImageSide = 4096;  // pixels; what a hostile picture asks is cut
+
+// Pictures far larger than a list shows are decoded at a size it can show.
+void LimitDecodedSize(GdkPixbufLoader* loader, int width, int height, gpointer) {
+  if (width <= kLargestImageSide && height <= kLargestImageSide) return;
+  const double scale = static_cast<double>(kLargestImageSide) / std::max(width, height);
+  gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * scale)),
+                             std::max(1, static_cast<int>(height * scale)));
+}
+
+GdkPixbuf* DecodePicture(const richtext::InlineObject& object) {
+  const char* type = object.kind == richtext::InlineObject::Kind::kPng    ? "png"
+                     : object.kind == richtext::InlineObject::Kind::kJpeg ? "jpeg"
+                                                                          : nullptr;
+  if (type == nullptr || object.picture.empty()) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+  if (loader == nullptr) return nullptr;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(LimitDecodedSize), nullptr);
+  const auto* data = reinterpret_cast<const guchar*>(object.picture.data());
+  const bool written = gdk_pixbuf_loader_write(loader, data, object.picture.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);  // also after a failed write
+  GdkPixbuf* decoded = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (decoded != nullptr) g_object_ref(decoded);
+  g_object_unref(loader);
+  return decoded;
+}
+
+// The size in pixels the file gives (15 twips a pixel), else `fallback`; never past the
+// largest side.
+std::pair<int, int> ShownSize(const richtext::InlineObject& object, std::pair<int, int> fallback) {
+  int width = object.widthTwips / 15, height = object.heightTwips / 15;
+  if (width <= 0 || height <= 0) std::tie(width, height) = fallback;
+  return {std::clamp(width, 1, kLargestImageSide), std::clamp(height, 1, kLargestImageSide)};
+}
+
+// A box of the object's size, drawn in the colours of a frame left empty.
+GdkPixbuf* NewPlaceholder(int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, 0.92, 0.92, 0.92, 1.0);
+  cairo_paint(cr);
+  cairo_set_source_rgba(cr, 0.55, 0.55, 0.55, 1.0);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, 0.5, 0.5, std::max(0, width - 1), std::max(0, height - 1));
+  cairo_move_to(cr, 0.5, 0.5);
+  cairo_line_to(cr, width - 0.5, height - 0.5);
+  cairo_move_to(cr, width - 0.5, 0.5);
+  cairo_line_to(cr, 0.5, height - 0.5);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  GdkPixbuf* box = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
+  cairo_surface_destroy(surface);
+  return box;
+}
+
+}  // namespace
+
+GdkPixbuf* NewObjectImage(const richtext::InlineObject& object, int widthLimit) {
+  GdkPixbuf* decoded = DecodePicture(object);
+  const std::pair<int, int> natural =
+      decoded ? std::pair{gdk_pixbuf_get_width(decoded), gdk_pixbuf_get_height(decoded)}
+              : std::pair{32, 32};
+  auto [width, height] = ShownSize(object, natural);
+  if (widthLimit > 0 && width > widthLimit) {
+    height = std::max(1, static_cast<int>(static_cast<double>(height) * widthLimit / width));
+    width = widthLimit;
+  }
+  if (decoded == nullptr) return NewPlaceholder(width, height);
+  if (width == natural.first && height == natural.second) return decoded;
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(decoded, width, height, GDK_INTERP_BILINEAR);
+  g_object_unref(decoded);
+  return scaled != nullptr ? scaled : NewPlaceholder(width, height);
+}
+
+int TextWidthOf(GtkTextView* view) {
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view)) -
+                    gtk_text_view_get_left_margin(view) - gtk_text_view_get_right_margin(view) - 8;
+  return width > 16 ? width : 0;  // not shown yet
+}
+
+int ObjectIndexOf(GdkPixbuf* image) {
+  if (image == nullptr) return -1;
+  return GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(image), ObjectQuark())) - 1;
 }
 
 int CountCharacters(std::string_view utf8) {
@@ -306,7 +437,38 @@ void ClearBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Docume
   tags.ClearFields();  // the text that carried them is gone
   for (const richtext::Field& field : document.fields) tags.AddField(field);
   tags.listTables = document.listTables;
+  tags.objects = document.objects;
 }
+
+namespace {
+
+// Each object's stand-in character becomes the image showing the object.
+void PutObjectImages(GtkTextBuffer* buffer, const FormatTags& tags,
+                     const std::vector<std::pair<int, std::uint32_t>>& objectOffsets) {
+  for (const auto& [offset, object] : objectOffsets) {
+    GtkTextIter at, next;
+    gtk_text_buffer_get_iter_at_offset(buffer, &at, offset);
+    next = at;
+    gtk_text_iter_forward_char(&next);
+    gtk_text_buffer_delete(buffer, &at, &next);
+    GdkPixbuf* image = NewObjectImage(tags.objects[object - 1], tags.pictureWidthLimit);
+    g_object_set_qdata(G_OBJECT(image), ObjectQuark(), GINT_TO_POINTER(object));
+    gtk_text_buffer_insert_pixbuf(buffer, &at, image);
+    g_object_unref(image);
+  }
+}
+
+// The bullet or number a list paragraph shows, its tab a blank.
+std::string ListLabelOf(const richtext::ParagraphFormat& format) {
+  if (format.listText.empty()) return {};
+  std::string label = ShowableText(richtext::ListTextOf(format.listText));
+  std::replace(label.begin(), label.end(), '\t', ' ');
+  std::erase(label, '\n');
+  if (!label.empty() && label.back() != ' ') label += ' ';
+  return label;
+}
+
+}  // namespace
 
 void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                       std::size_t first, std::size_t last, bool detectLinks) {
@@ -314,6 +476,8 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
   std::vector<TagRange> formatRanges, protectRanges, fieldRanges, linkRanges;
   std::vector<std::pair<int, GtkTextTag*>> paragraphStarts;  // of paragraphs with a format
   std::vector<int> markOffsets;
+  std::vector<std::pair<int, int>> labelRanges;
+  std::vector<std::pair<int, std::uint32_t>> objectOffsets;
   int lastFormat = -1, lastProtect = -1, lastField = -1, unusedLast = -1;
   int offset = gtk_text_buffer_get_char_count(buffer);
   for (std::size_t p = first; p < last; ++p) {
@@ -330,11 +494,22 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
         text += mark;
         ++offset;
       }
+      if (const std::string label = ListLabelOf(*format); !label.empty()) {
+        const int length = CountCharacters(label);
+        labelRanges.emplace_back(offset, offset + length);
+        text += label;
+        offset += length;
+      }
     }
     for (const richtext::Run& run : document.paragraphs[p].runs) {
       if (run.text.empty()) continue;
       const std::size_t runByte = text.size();
-      AppendShowable(text, run.text);
+      if (run.object != 0 && run.object <= tags.objects.size()) {
+        objectOffsets.emplace_back(offset, run.object);
+        text += "\xEF\xBF\xBC";  // the image takes its place once the text is in
+      } else {
+        AppendShowable(text, run.text);
+      }
       int end = offset + CountCharacters(std::string_view(text).substr(runByte));
       int index = tags.IndexOf(tags.TagFor(run.format));
       if (lastFormat >= 0 && formatRanges[lastFormat].tag != index) lastFormat = -1;
@@ -363,6 +538,7 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
   GtkTextIter end;
   gtk_text_buffer_get_end_iter(buffer, &end);
   gtk_text_buffer_insert(buffer, &end, text.data(), static_cast<int>(text.size()));
+  PutObjectImages(buffer, tags, objectOffsets);
   ApplyRanges(buffer, formatRanges, tags);
   ApplyRanges(buffer, protectRanges, tags);
   ApplyRanges(buffer, fieldRanges, tags);
@@ -371,6 +547,7 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
     tags.emptyLastParagraph = final.runs.empty() ? final.format : nullptr;
   }
   for (const int at : markOffsets) ApplyTag(buffer, tags.DirectionMark(), {at, at + 1, 0});
+  for (const auto& [from, to] : labelRanges) ApplyTag(buffer, tags.ListLabel(), {from, to, 0});
   for (const auto& [start, tag] : paragraphStarts) {  // over the text and the break after it
     GtkTextIter a, b;
     gtk_text_buffer_get_iter_at_offset(buffer, &a, start);
@@ -390,20 +567,35 @@ void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Documen
   AppendParagraphs(buffer, tags, document, 0, document.paragraphs.size(), detectLinks);
 }
 
+namespace {
+
+bool ShownOnly(const GtkTextIter& iter, const FormatTags& tags) {
+  return gtk_text_iter_has_tag(&iter, tags.DirectionMark()) ||
+         gtk_text_iter_has_tag(&iter, tags.ListLabel());
+}
+
+// The next character from `iter` on that a direction mark or a list label covers, or the end.
+GtkTextIter NextShownOnly(GtkTextIter iter, const FormatTags& tags, const GtkTextIter& end) {
+  if (ShownOnly(iter, tags)) return iter;
+  GtkTextIter mark = iter, label = iter;
+  if (!gtk_text_iter_forward_to_tag_toggle(&mark, tags.DirectionMark())) mark = end;
+  if (!gtk_text_iter_forward_to_tag_toggle(&label, tags.ListLabel())) label = end;
+  return gtk_text_iter_compare(&mark, &label) < 0 ? mark : label;
+}
+
+}  // namespace
+
 std::string DocumentText(GtkTextBuffer* buffer, const FormatTags& tags) {
   GtkTextIter at, end;
   gtk_text_buffer_get_bounds(buffer, &at, &end);
   std::string text;
   while (!gtk_text_iter_equal(&at, &end)) {
-    GtkTextIter stop = at;  // the next direction mark, or the end
-    if (!gtk_text_iter_has_tag(&stop, tags.DirectionMark()) &&
-        !gtk_text_iter_forward_to_tag_toggle(&stop, tags.DirectionMark()))
-      stop = end;
+    GtkTextIter stop = NextShownOnly(at, tags, end);
     gchar* piece = gtk_text_buffer_get_text(buffer, &at, &stop, TRUE);
     text += piece;
     g_free(piece);
     at = stop;
-    if (gtk_text_iter_has_tag(&at, tags.DirectionMark())) gtk_text_iter_forward_char(&at);
+    while (!gtk_text_iter_equal(&at, &end) && ShownOnly(at, tags)) gtk_text_iter_forward_char(&at);
   }
   return text;
 }
@@ -412,11 +604,13 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
                               const richtext::CharFormat& untagged) {
   GtkTextIter begin, finish;
   gtk_text_buffer_get_bounds(buffer, &begin, &finish);
-  gchar* raw = gtk_text_buffer_get_text(buffer, &begin, &finish, TRUE);
+  // A slice holds U+FFFC where an image is, so that offsets count images too.
+  gchar* raw = gtk_text_buffer_get_slice(buffer, &begin, &finish, TRUE);
   std::string text(raw);
   g_free(raw);
 
   std::vector<TagRange> ranges;
+  CollectRanges(buffer, tags.ListLabel(), kListLabelRange, ranges);
   for (int i = 0; i < tags.Count(); ++i) CollectRanges(buffer, tags.TagAt(i), i, ranges);
   CollectRanges(buffer, tags.Protect(), kProtectRange, ranges);
   for (int i = 0; i < tags.FieldCount(); ++i)
@@ -433,7 +627,7 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
   std::vector<int> active(static_cast<std::size_t>(tags.Count()), 0);
   std::vector<int> activeFields(static_cast<std::size_t>(tags.FieldCount()), 0);
   std::vector<std::uint32_t> numberOfField(activeFields.size(), 0);  // in the document read
-  int protectDepth = 0;
+  int protectDepth = 0, labelDepth = 0;
   auto formatNow = [&] {
     richtext::CharFormat format = untagged;
     for (int i = tags.Count() - 1; i >= 0; --i)
@@ -460,6 +654,19 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
     }
     return 0;
   };
+  // The document's number for the object the image at `offset` shows; 0 where there is none.
+  std::vector<std::uint32_t> numberOfObject(tags.objects.size(), 0);
+  auto objectAt = [&](int at) -> std::uint32_t {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(buffer, &iter, at);
+    const int index = ObjectIndexOf(gtk_text_iter_get_pixbuf(&iter));
+    if (index < 0 || static_cast<std::size_t>(index) >= numberOfObject.size()) return 0;
+    if (numberOfObject[index] == 0) {
+      document.objects.push_back(tags.objects[index]);
+      numberOfObject[index] = static_cast<std::uint32_t>(document.objects.size());
+    }
+    return numberOfObject[index];
+  };
   richtext::CharFormat current = formatNow();
   std::uint32_t currentField = 0;
   std::size_t runStart = 0, next = 0;
@@ -477,6 +684,8 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
           active[tag] += change;
         } else if (tag == kProtectRange) {
           protectDepth += change;
+        } else if (tag == kListLabelRange) {
+          labelDepth += change;
         } else {
           activeFields[FieldOfRange(tag)] += change;
         }
@@ -498,8 +707,20 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
       runStart = pos;
       continue;
     }
+    const std::size_t charStart = pos;
     ++pos;
     while (pos < text.size() && IsContinuationByte(text[pos])) ++pos;
+    if (labelDepth > 0) {  // shown, not part of the document
+      closeRun(charStart);
+      runStart = pos;
+    } else if (text.compare(charStart, pos - charStart, "\xEF\xBF\xBC") == 0) {
+      if (const std::uint32_t object = objectAt(offset)) {
+        closeRun(charStart);
+        document.paragraphs.back().runs.push_back(
+            {text.substr(charStart, pos - charStart), current, currentField, object});
+        runStart = pos;
+      }
+    }
     ++offset;
   }
   closeRun(text.size());

@@ -1,6 +1,8 @@
 // Carrying a rich-text document in a GtkTextBuffer and back: one tag per character format,
 // one for protection, one per field (whose results are the text it covers), and the looks of
-// links. Internal to the rich-edit control.
+// links; pictures and objects as images in the text, each naming the document's object it
+// shows; list bullets and numbers as text shown but not part of the document. Internal to the
+// rich-edit control.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -46,6 +48,8 @@ class FormatTags {
   // other way than the file says (a text view takes the direction from the first letter);
   // it is not part of the document.
   GtkTextTag* DirectionMark() const { return directionMark_; }
+  // A list paragraph's bullet or number, shown before its text and not part of the document.
+  GtkTextTag* ListLabel() const { return listLabel_; }
 
   // A tag standing for one field; hyperlinks know their link.
   GtkTextTag* AddField(const richtext::Field& field);
@@ -72,6 +76,10 @@ class FormatTags {
   // them.
   richtext::KeptRtf listTables;
   std::shared_ptr<const richtext::ParagraphFormat> emptyLastParagraph;
+  // The pictures and objects of the document shown; an image in the buffer names its index.
+  std::vector<richtext::InlineObject> objects;
+  // Pictures wider than this many pixels are shown scaled down to it; 0 for no limit.
+  int pictureWidthLimit = 0;
 
  private:
   struct FieldTag {
@@ -87,6 +95,7 @@ class FormatTags {
   GtkTextTag* noSpellCheck_;
   GtkTextTag* linksFound_;
   GtkTextTag* directionMark_;
+  GtkTextTag* listLabel_;
   std::vector<FieldTag> fields_;
   std::unordered_map<GtkTextTag*, int> fieldIndexByTag_;
   struct ParagraphTag {
@@ -119,7 +128,8 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
                 bool detectLinks);
 
-// The buffer's text, paragraphs ended by '\n', without the direction marks FillBuffer added.
+// The buffer's text, paragraphs ended by '\n', without the direction marks and list labels
+// FillBuffer added.
 std::string DocumentText(GtkTextBuffer* buffer, const FormatTags& tags);
 
 // The buffer's text and formats as a document; text without a format tag takes `untagged`.
@@ -132,6 +142,15 @@ void DetectLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, i
 void DetectMissingLinks(GtkTextBuffer* buffer, const FormatTags& tags, int firstLine, int lastLine);
 // Takes every address mark away, and the note of where they were found.
 void ForgetLinks(GtkTextBuffer* buffer, const FormatTags& tags);
+
+// The image a picture or object shows as: PNG and JPEG decoded, at their size but no wider than
+// `widthLimit` pixels (0: no limit); anything else, and data that does not decode, a box of its
+// size. Never null.
+GdkPixbuf* NewObjectImage(const richtext::InlineObject& object, int widthLimit);
+// The width in pixels a line of the view has for text and pictures; 0 before it has a size.
+int TextWidthOf(GtkTextView* view);
+// The index in FormatTags::objects of the object an image in the buffer shows, or -1.
+int ObjectIndexOf(GdkPixbuf* image);
 
 // The number of characters (code points) in UTF-8 text.
 int CountCharacters(std::string_view utf8);

@@ -76,6 +76,7 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
   OwnChange own(*this);
   ++filling;
   const std::size_t last = std::min(pending->paragraphs.size(), built + paragraphs);
+  tags.pictureWidthLimit = gtk::TextWidthOf(GTK_TEXT_VIEW(view));
   gtk::AppendParagraphs(buffer, tags, *pending, built, last, /*detectLinks=*/false);
   built = last;
   --filling;
