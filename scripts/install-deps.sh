@@ -20,6 +20,9 @@ packages=(
   python3-cryptography
 )
 
+# the round trip through LibreOffice Writer, which TAMLO_REQUIRE_LIBREOFFICE=1 (CI) asks for
+if [ "${TAMLO_REQUIRE_LIBREOFFICE:-}" = 1 ]; then packages+=(libreoffice-writer-nogui); fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
