@@ -640,17 +640,23 @@ class DocumentBuilder final : public RtfListener {
                 const std::optional<std::int32_t>& parameter) {
     kept.rtf += '\\';
     kept.rtf += name;
-    const FontInfo* font =
-        (name == "f" || name == "af") && parameter ? FindFont(*parameter) : nullptr;
+    // A number the tables do not hold stands for what text in it gets: the default font, the
+    // automatic colour.
+    const bool fontWord = (name == "f" || name == "af") && parameter;
+    const bool colorWord = parameter && TakesColorNumber(name);
     const std::optional<Color> color =
-        parameter && *parameter > 0 && static_cast<std::size_t>(*parameter) < colors_.size() &&
-                TakesColorNumber(name)
+        colorWord && *parameter > 0 && static_cast<std::size_t>(*parameter) < colors_.size()
             ? colors_[static_cast<std::size_t>(*parameter)]
             : std::nullopt;
-    if (font != nullptr && fonts_.contains(*parameter)) {
-      kept.fonts.push_back({kept.rtf.size(), font->name, font->charset});
+    if (fontWord) {
+      const FontInfo* font = FindFont(*parameter);
+      const CharFormat fallback;
+      kept.fonts.push_back({kept.rtf.size(), font ? font->name : fallback.fontName,
+                            font ? font->charset : fallback.charset});
     } else if (color) {
       kept.colors.push_back({kept.rtf.size(), *color});
+    } else if (colorWord) {
+      kept.rtf += '0';
     } else if (parameter) {
       kept.rtf += std::to_string(*parameter);
     }
