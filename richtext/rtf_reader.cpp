@@ -131,7 +131,7 @@ class RunText {
 
   // Surrogates and values beyond U+10FFFF are written as U+FFFD. The bytes are written where
   // they go, not gathered and copied: a copy of bytes just stored one at a time stalls.
-  void AppendChar(char32_t c) {
+  [[gnu::always_inline]] void AppendChar(char32_t c) {
     const auto byte = [](char32_t value) { return static_cast<char>(value); };
     char* const out = Room(4);
     if (c < 0x80) {
@@ -216,10 +216,8 @@ class DocumentBuilder final : public RtfListener {
   // joins that run, so the document needs no Normalize afterwards.
   Document Finish() {
     if (surrogates_.HasPending() && !stack_.empty()) EmitLoneSurrogate();
-    if (objectDepth_ != 0 && !stack_.empty()) {  // cut off by the end of the file: closed
-      stack_.back().keepInto->rtf.append(stack_.size() + 1 - objectDepth_, '}');
-      FinishObject();
-    }
+    CloseCutOffKeptGroups();
+    if (objectDepth_ != 0 && !stack_.empty()) FinishObject();
     CommitRun();
     FlushInstruction();
     if (!fieldSlots_.empty()) FinishFields();
@@ -227,6 +225,14 @@ class DocumentBuilder final : public RtfListener {
         FinishedParagraph(stack_.empty() ? outerParagraph_ : stack_.back().paragraph);
     DropEmptyRowAtTheEnd();
     return std::move(document_);
+  }
+
+  // A kept group the end of the file cut off is closed there, as the writer closes it, so that
+  // what is kept reads back the same.
+  void CloseCutOffKeptGroups() {
+    std::size_t root = stack_.size();
+    while (root > 0 && stack_[root - 1].destination == Destination::kKeep) --root;
+    if (root < stack_.size()) stack_.back().keepInto->rtf.append(stack_.size() - root, '}');
   }
 
   // The empty paragraph a file's last \row leaves is no row of its own.
@@ -266,13 +272,7 @@ class DocumentBuilder final : public RtfListener {
     }
     if (stack_.empty()) return false;
     FlushInstruction();
-    capturingRow_ = false;
-    if (stack_.back().destination == Destination::kKeep) {
-      stack_.back().keepInto->rtf += '}';
-      wordOpenIn_ = nullptr;
-      if (stack_.size() == pictDepth_) pictDepth_ = 0;
-      if (stack_.size() == objectDepth_) FinishObject();
-    }
+    if (stack_.back().destination == Destination::kKeep) CloseKeptGroup();
     if (stack_.back().destination == Destination::kFontTable) CommitFont();
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     if (stack_.size() == 1) {
@@ -401,8 +401,7 @@ class DocumentBuilder final : public RtfListener {
       case Destination::kFieldInstruction:
         return AddInstructionBytes(bytes);
       case Destination::kKeep:
-        if (stack_.size() == pictDepth_) AddPictureHex(bytes);
-        return KeepText(*stack_.back().keepInto, bytes);
+        return KeepTextHere(bytes);
       default:
         return;
     }
@@ -552,7 +551,7 @@ class DocumentBuilder final : public RtfListener {
   [[gnu::noinline]] void TableWord(Keyword keyword, std::string_view name) {
     switch (keyword) {
       case Keyword::kRowEnd:
-        return EndParagraph(/*rowEnds=*/true);
+        return EndRow();
       case Keyword::kCell:
         return AppendChar(0x0009);  // a row's cells are apart by tabs
       case Keyword::kInTable:
@@ -583,7 +582,7 @@ class DocumentBuilder final : public RtfListener {
 
   // The format of a paragraph that ends: the group's, with the list text met in it, and in a
   // table the row's definition.
-  std::shared_ptr<const ParagraphFormat> FinishedParagraph(
+  [[gnu::noinline]] std::shared_ptr<const ParagraphFormat> FinishedParagraph(
       const std::shared_ptr<const ParagraphFormat>& format, bool rowEnds = false) {
     const bool inRow = format && format->inTable;
     if (listText_.empty() && !inRow) return format && !format->IsPlain() ? format : nullptr;
@@ -680,6 +679,18 @@ class DocumentBuilder final : public RtfListener {
   }
 
   // --- pictures and objects --------------------------------------------------------------
+
+  [[gnu::noinline]] void KeepTextHere(std::string_view bytes) {
+    if (stack_.size() == pictDepth_) AddPictureHex(bytes);
+    KeepText(*stack_.back().keepInto, bytes);
+  }
+
+  [[gnu::noinline]] void CloseKeptGroup() {
+    stack_.back().keepInto->rtf += '}';
+    wordOpenIn_ = nullptr;
+    if (stack_.size() == pictDepth_) pictDepth_ = 0;
+    if (stack_.size() == objectDepth_) FinishObject();
+  }
 
   // A picture or object is kept whole and stands in the text as one U+FFFC. The old readers'
   // picture after a \shppict ({\nonshppict ...}) is kept with it.
@@ -891,7 +902,7 @@ class DocumentBuilder final : public RtfListener {
   }
 
   // Makes runText_ the place for text of the current format.
-  void PrepareRun() {
+  [[gnu::always_inline]] void PrepareRun() {
     if (!formatMayDiffer_ && resolvedVersion_ == tablesVersion_) return;  // the usual case
     formatMayDiffer_ = false;
     if (stack_.back().format == resolvedState_ && resolvedVersion_ == tablesVersion_) {
@@ -992,7 +1003,7 @@ class DocumentBuilder final : public RtfListener {
     AppendCharNow(c);
   }
 
-  void AppendCharNow(char32_t c) {
+  [[gnu::always_inline]] void AppendCharNow(char32_t c) {
     PrepareRun();
     FlushPending();
     runText_.AppendChar(c);
@@ -1012,17 +1023,25 @@ class DocumentBuilder final : public RtfListener {
     pendingBytes_.clear();
   }
 
-  void EndParagraph(bool rowEnds = false) {
+  void EndParagraph() {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     CommitRun();
     if (stack_.back().paragraph || !listText_.empty())  // most paragraphs are plain
-      document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph, rowEnds);
+      document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
+    StartParagraph();
+  }
+
+  [[gnu::noinline]] void EndRow() {
+    if (surrogates_.HasPending()) EmitLoneSurrogate();
+    CommitRun();
+    document_.paragraphs.back().format =
+        FinishedParagraph(stack_.back().paragraph, /*rowEnds=*/true);
     StartParagraph();
   }
 
   // A paragraph value-initialized in place would have the inline storage of its runs cleared
   // first; one default-initialized and moved in leaves it as it is.
-  void StartParagraph() {
+  [[gnu::always_inline]] void StartParagraph() {
     Paragraph fresh;
     document_.paragraphs.push_back(std::move(fresh));
   }
