@@ -492,13 +492,9 @@ class RtfWriter {
         continue;
       }
       const char32_t c = encoding::NextCodePoint(text, pos);
-      if (c == 0x0009 && cellTabs_) {
-        Word(Keyword::kCell);
-        continue;
-      }
       if (const std::string_view word = SymbolWordFor(c); !word.empty() && !inFontTable) {
         out_ += '\\';
-        out_ += word;
+        out_ += c == 0x0009 && cellTabs_ ? Spelling(Keyword::kCell) : word;  // a row's tab
         pendingDelimiter_ = true;
         continue;
       }
