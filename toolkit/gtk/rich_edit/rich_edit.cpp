@@ -408,10 +408,12 @@ Insertion TRichEdit::Impl::InsertOwnText(const std::string& text) {
   insertion.end = Offset(end);
   ApplyFormat(insertion);
   history.Inserted(insertion.start, insertion.end, /*typed=*/false);
+  // The line the text joins is found again; the lines it adds are found where shown or asked
+  // about (an import appends a hundred thousand entries).
   if (autoUrlDetect) {
     GtkTextIter first = IterAt(start);
-    gtk::DetectLinks(buffer, tags, gtk_text_iter_get_line(&first),
-                     gtk_text_buffer_get_line_count(buffer) - 1);
+    const int line = gtk_text_iter_get_line(&first);
+    gtk::DetectLinks(buffer, tags, line, line);
   }
   return insertion;
 }
