@@ -149,10 +149,3 @@ String TrimAddress(std::string_view text) {
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return String(text);
 }
-
-String FavouriteEntry(std::string_view date, std::string_view title, std::string_view address) {
-  String entry;
-  entry.reserve(date.size() + title.size() + address.size() + 4);
-  entry.append(date).append(": ").append(title).append("\r\n").append(address);
-  return entry;
-}

@@ -1,6 +1,7 @@
 // The browser window: toolbar, address box and web pane, and all their handlers.
 #pragma once
 
+#include "favourites/favourite_entry.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/web_browser.h"
@@ -61,6 +62,3 @@ extern String StartAddress;
 // The address box's text without the blanks and control characters (codes below 33) at
 // either end.
 String TrimAddress(std::string_view text);
-
-// A favourite as the Add command writes it: "<date>: <title>", CR LF, the address.
-String FavouriteEntry(std::string_view date, std::string_view title, std::string_view address);

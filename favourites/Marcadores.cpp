@@ -1,6 +1,9 @@
 #include "favourites/Marcadores.h"
 
+#include "favourites/bookmark_exchange.h"
 #include "resources/resources.h"
+#include "toolkit/error_box.h"
+#include "toolkit/file_dialogs.h"
 #include "toolkit/file_io.h"
 #include "toolkit/platform.h"
 
@@ -11,6 +14,41 @@ extern const std::string_view MarcadoresLayout;
 TLauncherFrm* LauncherFrm = nullptr;
 bool Bandera = false;
 toolkit::String URLString;
+
+namespace {
+
+const toolkit::FileFilter kBookmarkFiles{"Bookmark files (HTML)", {"*.html", "*.htm"}};
+
+void ShowSkipped(const toolkit::String& source, const ImportedEntries& entries) {
+  if (entries.skipped) toolkit::ShowErrorBox(SkippedMessage(source, entries));
+}
+
+// The entries for dropped addresses: a dropped local file is a bookmark file to import.
+ImportedEntries DroppedEntries(const toolkit::String& addresses, std::time_t now) {
+  ImportedEntries all;
+  toolkit::String others;
+  for (std::size_t start = 0, end; start < addresses.size(); start = end + 1) {
+    end = std::min(addresses.find('\n', start), addresses.size());
+    const toolkit::String line = addresses.substr(start, end - start);
+    const auto file = toolkit::FileOfAddress(line);
+    if (!file) {
+      others += line + "\n";
+      continue;
+    }
+    const ImportedEntries some =
+        EntriesFromBookmarkFile(*file, toolkit::ReadWholeFile(*file), toolkit::ShortDate, now);
+    all.text += (all.text.empty() ? "" : "\r\n") + some.text;
+    all.imported += some.imported;
+    all.skipped += some.skipped;
+  }
+  if (others.empty()) return all;
+  const ImportedEntries some =
+      EntriesFromDroppedText("the dropped addresses", others, toolkit::ShortDate, now);
+  return {all.text + (all.text.empty() ? "" : "\r\n") + some.text, all.imported + some.imported,
+          all.skipped + some.skipped};
+}
+
+}  // namespace
 
 toolkit::String FavouritesPath() {
   return toolkit::ExtractFilePath(toolkit::ExecutablePath()) + "TamloWebBrowser.ini";
@@ -41,6 +79,11 @@ void TLauncherFrm::FormCreate(toolkit::TObject*) {
   file_ = FavouritesFile(iniPath);
   // A favourites file that cannot be created is not reported here; the first write reports it.
   if (!toolkit::FileExists(iniPath)) toolkit::CreateEmptyFile(iniPath);
+  RichEditURL1->AddMenuEntry("Import Bookmarks\u2026", [this](auto s) { ImportBookmarksClick(s); });
+  RichEditURL1->AddMenuEntry("Export Bookmarks\u2026", [this](auto s) { ExportBookmarksClick(s); });
+  RichEditURL1->OnDropAddresses = [this](auto s, int at, const auto& addresses) {
+    RichEditURL1DropAddresses(s, at, addresses);
+  };
   LoadList();
 }
 
@@ -82,6 +125,39 @@ void TLauncherFrm::RichEditURL1ProtectChange(toolkit::TObject*, int, int, bool& 
 // have written the file since.
 void TLauncherFrm::FormDestroy(toolkit::TObject*) {
   if (RichEditURL1->Modified()) SaveList();
+}
+
+void TLauncherFrm::ImportBookmarksClick(toolkit::TObject*) {
+  if (auto path = toolkit::ChooseFileToOpen(*this, "Import Bookmarks", kBookmarkFiles))
+    ImportBookmarkFile(*path);
+}
+
+void TLauncherFrm::ExportBookmarksClick(toolkit::TObject*) {
+  if (auto path =
+          toolkit::ChooseFileToSave(*this, "Export Bookmarks", "bookmarks.html", kBookmarkFiles))
+    ExportBookmarkFile(*path);
+}
+
+void TLauncherFrm::RichEditURL1DropAddresses(toolkit::TObject*, int Position,
+                                             const toolkit::String& Addresses) {
+  const ImportedEntries entries = DroppedEntries(Addresses, std::time(nullptr));
+  if (!entries.text.empty()) {
+    RichEditURL1->InsertParagraphs(Position, entries.text);
+    SaveList();
+  }
+  ShowSkipped("the dropped addresses", entries);
+}
+
+void TLauncherFrm::ImportBookmarkFile(const toolkit::String& path) {
+  const ImportedEntries entries = EntriesFromBookmarkFile(path, toolkit::ReadWholeFile(path),
+                                                          toolkit::ShortDate, std::time(nullptr));
+  if (!entries.text.empty()) AddEntry(entries.text);
+  ShowSkipped(path, entries);
+}
+
+void TLauncherFrm::ExportBookmarkFile(const toolkit::String& path) {
+  const auto list = BookmarksOfList(RichEditURL1->Content(), ParseShortDate);
+  toolkit::ReplaceFileContent(path, bookmarks::WriteBookmarkFile(list));
 }
 
 void TLauncherFrm::SaveList() {

@@ -25,6 +25,15 @@ class TLauncherFrm : public toolkit::TForm {
   void RichEditURL1ProtectChange(toolkit::TObject* Sender, int StartPos, int EndPos,
                                  bool& AllowChange);
   void FormDestroy(toolkit::TObject* Sender);
+  void ImportBookmarksClick(toolkit::TObject* Sender);
+  void ExportBookmarksClick(toolkit::TObject* Sender);
+  void RichEditURL1DropAddresses(toolkit::TObject* Sender, int Position,
+                                 const toolkit::String& Addresses);
+  // Appends the bookmarks of a bookmark file as entries (one undo step) and writes the list;
+  // a file that cannot be imported appends nothing and says why.
+  void ImportBookmarkFile(const toolkit::String& path);
+  // Writes every link of the list to a bookmark file.
+  void ExportBookmarkFile(const toolkit::String& path);
   // Writes the whole list to the favourites file, or to its recovery file while the file
   // that exists could not be read (FavouritesFile).
   void SaveList();

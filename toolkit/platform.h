@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "toolkit/object.h"
@@ -17,6 +18,8 @@ String ExtractFilePath(const String& path);
 bool FileExists(const String& path);
 // Creates an empty file and closes it at once; false when it could not be created.
 bool CreateEmptyFile(const String& path);
+// The local file a file: address names, or nullopt for any other address.
+std::optional<String> FileOfAddress(const String& address);
 // The date in the user's short date format (the locale's %x).
 String ShortDate(std::time_t when);
 // The code page of the user's locale, as iconv names it.

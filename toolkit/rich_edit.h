@@ -3,9 +3,11 @@
 // changes. Character positions count characters (code points), a paragraph break being one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
+#include "richtext/document.h"
 #include "toolkit/control.h"
 #include "toolkit/events.h"
 
@@ -31,6 +33,11 @@ class TRichEdit : public TControl {
   // protected text cannot be changed. The control's own operations do not ask.
   TProtectChangeEvent OnProtectChange;
 
+  // Raised when addresses or files are dropped onto the text (a list of them, or text from
+  // elsewhere that is one address): Addresses holds them one a line, Position is the
+  // character they fell on. With a handler, the control inserts nothing itself.
+  std::function<void(TObject* Sender, int Position, const String& Addresses)> OnDropAddresses;
+
   // Replaces the document by the file's content: RTF, else plain text by its byte-order
   // mark or the locale's code set. Throws EFileError (file_io.h) when it cannot be read.
   void LoadFromFile(const String& path);
@@ -46,6 +53,15 @@ class TRichEdit : public TControl {
   // that holds text, a paragraph break comes first; on an empty last line the text goes on
   // that line and a paragraph break follows it.
   void Append(const String& text);
+  // Inserts text as paragraphs of their own before the paragraph that holds character
+  // `position` (after the last one past the end), as one step of the undo history; its
+  // CR LF, LF and CR are paragraph breaks.
+  void InsertParagraphs(int position, const String& text);
+  // The document as it is now, with its fields (such as named links) and formats.
+  richtext::Document Content() const;
+  // Adds an entry to the context menu, after its own; choosing it runs `onChoose` once the
+  // menu has gone.
+  void AddMenuEntry(const String& caption, TNotifyEvent onChoose);
   // Sets or clears the protected attribute of the selection, or of what will be typed at the
   // caret when nothing is selected.
   void SetSelectionProtected(bool isProtected);

@@ -35,6 +35,14 @@ bool CreateEmptyFile(const String& path) {
   return true;
 }
 
+std::optional<String> FileOfAddress(const String& address) {
+  gchar* path = g_filename_from_uri(address.c_str(), nullptr, nullptr);
+  if (!path) return std::nullopt;
+  String file(path);
+  g_free(path);
+  return file;
+}
+
 String ShortDate(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);

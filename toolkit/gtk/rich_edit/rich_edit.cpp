@@ -8,6 +8,7 @@
 #include "toolkit/class_info.h"
 #include "toolkit/gtk/native.h"
 #include "toolkit/gtk/rich_edit/rich_edit_colours.h"
+#include "toolkit/gtk/rich_edit/rich_edit_exchange.h"
 #include "toolkit/gtk/rich_edit/rich_edit_impl.h"
 #include "toolkit/gtk/rich_edit/rich_edit_links.h"
 #include "toolkit/platform.h"
@@ -227,6 +228,7 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
                         GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   gtk_container_add(GTK_CONTAINER(scroller), view);
   gtk_widget_show(view);
+  gtk::AcceptDroppedAddresses(owner, GTK_TEXT_VIEW(view));
 
   g_signal_connect(buffer, "insert-text", G_CALLBACK(OnInsertBefore), this);
   g_signal_connect_after(buffer, "insert-text", G_CALLBACK(OnInsertAfter), this);
