@@ -2,6 +2,7 @@
 
 import http.server
 import ssl
+import sys
 import threading
 import time
 
