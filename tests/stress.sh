@@ -38,13 +38,21 @@ if [[ ! -f "$build/CTestTestfile.cmake" ]]; then
 fi
 
 busy_pids=()
-end_busy() {
+ctest_pid=""
+# ctest leaves its running tests behind when it is ended: they are ended first (a session
+# ends what it started when it is ended), then ctest, then the busy loops.
+end_all() {
   local pid
+  if [[ -n "$ctest_pid" ]]; then
+    for pid in $(ps -o pid= --ppid "$ctest_pid" 2>/dev/null); do kill "$pid" 2>/dev/null; done
+    kill "$ctest_pid" 2>/dev/null
+    wait "$ctest_pid" 2>/dev/null
+  fi
   for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${busy_pids[@]}"; do wait "$pid" 2>/dev/null; done
   busy_pids=()
 }
-trap end_busy EXIT
+trap end_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 for ((i = 0; i < busy; i++)); do
@@ -64,8 +72,12 @@ for ((run = 1; run <= runs; run++)); do
   log="$stress_dir/run-$run.log"
   rm -rf "$artifacts"
   started=$SECONDS
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@" >"$log" 2>&1
+  # In the background, so that a signal ends the script at once instead of after the run.
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@" >"$log" 2>&1 &
+  ctest_pid=$!
+  wait "$ctest_pid"
   status=$?
+  ctest_pid=""
   took=$((SECONDS - started))
   summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
   printf 'run %d/%d: %s (%dm%02ds, load %s)\n' "$run" "$runs" "${summary:-no summary: see $log}" \
