@@ -17,6 +17,7 @@ START_TIMEOUT_S = 30.0
 # Each key the page receives is told to the server, so a case knows the page has the focus;
 # and so is each time the page is ready to hear keys.
 KEY_REPORTER = ("<script>addEventListener('keydown', e => fetch('/key?' + e.key));"
+                "addEventListener('focus', () => fetch('/focus'));"
                 "fetch('/ready');</script>")
 # The page's width in CSS pixels as its title: page zoom narrows it.
 def width_in_title(prefix="width"):
@@ -77,6 +78,14 @@ class PageKeysCase(harness.E2ECase):
             return self.pages.wait_for_request(f"/key?{key}", count=seen + 1, timeout=2)
         harness.wait_for(heard, 20, f"the page to hear {key}")
 
+    def hide_the_bar(self, entry, hide):
+        """Hides the find bar and waits until the page has the keyboard again: the engine
+        tells the page a moment after the bar went, and a key pressed before is lost."""
+        focused = self.requests_of("/focus")
+        hide()
+        harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+        self.pages.wait_for_request("/focus", count=focused + 1)
+
     def press_and_see_the_page_get(self, key):
         seen = self.pages.requested_paths().count(f"/key?{key}")
         interact.key(key)
@@ -111,8 +120,7 @@ class FindTest(PageKeysCase):
         self.matches("No matches")
         interact.key(*["BackSpace"] * 5)
         self.matches("1 of 4")
-        interact.key("Escape")
-        harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+        self.hide_the_bar(entry, lambda: interact.key("Escape"))
         self.press_and_see_the_page_get("Shift")
 
     def test_the_bar_is_inside_the_pane_at_its_bottom_and_close_hides_it(self):
@@ -125,9 +133,8 @@ class FindTest(PageKeysCase):
                         "at the pane's bottom")
         interact.type_text("pear")
         self.matches("1 of 1")
-        interact.click_at(*accessibility.centre(accessibility.find(self.app, "push button",
-                                                                   "Close")))
-        harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+        close = accessibility.find(self.app, "push button", "Close")
+        self.hide_the_bar(entry, lambda: interact.click_at(*accessibility.centre(close)))
         self.press_and_see_the_page_get("Shift")
         # Shown again by F3, it finds the same text again from the top.
         interact.key("F3")
@@ -474,8 +481,7 @@ class NewWindowTest(PageKeysCase):
             accessibility.find(self.app, "label", "1 of 4")
             interact.key("Return")
             accessibility.find(self.app, "label", "2 of 4")
-            interact.key("Escape")
-            harness.wait_for(lambda: not accessibility.is_showing(entry), 10, "the bar to hide")
+            self.hide_the_bar(entry, lambda: interact.key("Escape"))
             self.press_and_see_the_page_get("Shift")
         with self.subTest("reload"):
             before = self.requests_of("/w1.html")
