@@ -1,6 +1,7 @@
 // The application object: owns the forms, runs the message loop, shows escaped failures.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,12 @@ class TApplication {
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Closing the main window asks `check` first (running downloads, say): it returns true
+  // when the program may end now; otherwise it has asked the user and calls Terminate itself
+  // if the user agrees. Terminate alone (a signal) asks nothing.
+  void SetCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
+  // The main window's close box and Alt+F4: ends the program unless the close check holds it.
+  void CloseMainForm();
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
@@ -44,6 +51,7 @@ class TApplication {
   bool mainFormOnTaskBar_ = false;
   bool terminated_ = false;
   TForm* mainForm_ = nullptr;
+  std::function<bool()> closeCheck_;
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 

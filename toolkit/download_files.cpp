@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -201,7 +203,30 @@ String ProgressText(std::uint64_t received, std::uint64_t total, double bytesPer
   String text = FormatSize(received);
   if (total > 0) text += " of " + FormatSize(total);
   auto rate = bytesPerSecond > 0 ? static_cast<std::uint64_t>(bytesPerSecond) : 0;
-  return text + ", " + FormatSize(rate) + "/s";
+  text += ", " + FormatSize(rate) + "/s";
+  String left = total > received ? TimeLeftText(total - received, bytesPerSecond) : "";
+  return left.empty() ? text : text + ", " + left;
+}
+
+namespace {
+
+String Count(std::uint64_t n, const char* unit) {
+  return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+String TimeLeftText(std::uint64_t remaining, double bytesPerSecond) {
+  if (!(bytesPerSecond > 0)) return "";
+  double exact = static_cast<double>(remaining) / bytesPerSecond;
+  constexpr double kLongest = 1e7;  // some four months: more says nothing
+  auto seconds = static_cast<std::uint64_t>(std::ceil(std::min(exact, kLongest)));
+  if (seconds < 60) return Count(seconds, "second") + " left";
+  std::uint64_t minutes = (seconds + 59) / 60;
+  if (minutes < 60) return Count(minutes, "minute") + " left";
+  String text = Count(minutes / 60, "hour");
+  if (minutes % 60) text += " " + Count(minutes % 60, "minute");
+  return text + " left";
 }
 
 }  // namespace toolkit

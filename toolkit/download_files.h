@@ -60,8 +60,11 @@ void RemovePartialFile(const PartialDownload& download);
 
 // "512 bytes", "1.5 kB", "3.2 MB" (powers of 1000, as the desktop shows sizes).
 String FormatSize(std::uint64_t bytes);
-// What a running download shows: "1.5 kB of 3.2 MB, 800 bytes/s"; without a known total,
-// "1.5 kB, 800 bytes/s".
+// What a running download shows: "1.5 kB of 3.2 MB, 800 bytes/s, 1 hour 7 minutes left";
+// without a known total or rate, "1.5 kB, 800 bytes/s".
 String ProgressText(std::uint64_t received, std::uint64_t total, double bytesPerSecond);
+// The time `remaining` bytes take at `bytesPerSecond`: "1 second left", "2 minutes left",
+// "1 hour 7 minutes left" (each rounded up); empty when the rate is not known.
+String TimeLeftText(std::uint64_t remaining, double bytesPerSecond);
 
 }  // namespace toolkit

@@ -20,6 +20,7 @@ constexpr KeyBinding kBindings[] = {
     {{P, Ctrl}, PageCommand::Print, KeyOwner::Browser},
     {{F12}, PageCommand::Inspect, KeyOwner::Browser},
     {{F11}, PageCommand::Fullscreen, KeyOwner::Browser},
+    {{Y, CtrlShift}, PageCommand::ShowDownloads, KeyOwner::Browser},
     {{Plus, Ctrl}, PageCommand::ZoomIn, KeyOwner::Browser},
     {{Plus, CtrlShift}, PageCommand::ZoomIn, KeyOwner::Browser},  // plus is shifted on many layouts
     {{Equals, Ctrl}, PageCommand::ZoomIn, KeyOwner::Browser},

@@ -25,6 +25,7 @@ enum class PageCommand : std::uint8_t {
   Print,
   Inspect,
   Fullscreen,
+  ShowDownloads,  // the downloads window, for every window alike
 };
 
 // The keys and buttons that have a binding, whatever the keyboard layout makes of them
@@ -34,6 +35,7 @@ enum class InputKey : std::uint8_t {
   I,
   P,
   R,
+  Y,
   Plus,
   Equals,
   Minus,

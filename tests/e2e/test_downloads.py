@@ -175,16 +175,88 @@ class FailureAndCancel(DownloadCase):
         stalled.finish()
         harness.wait_for(lambda: self.home.files() == {}, 10, "the partial file to go")
 
-    def test_closing_the_browser_during_a_download_leaves_nothing(self):
+    def start_stalled_download(self):
         self.start()
-        stalled = self.pages.pages["/stall"]
+        self.stalled = self.pages.pages["/stall"]
         self.download_typed("/stall")
-        stalled.body_sent.wait(20)
+        self.stalled.body_sent.wait(20)
         DownloadsWindow(self.app).wait_for_status("big.bin", "1.0 kB of 100.0 kB")
+
+    def close_and_wait_for_the_question(self):
         interact.close_with_keyboard(self.window.x_window)
+        question = downloads.wait_for_dialog(self.app, "Quit")
+        texts = downloads.dialog_texts(question)
+        self.assertIn("Quit and cancel 1 download?", texts)
+        self.assertTrue(any("big.bin" in text for text in texts), texts)
+        return question
+
+    def test_closing_the_browser_during_a_download_asks_and_quit_leaves_nothing(self):
+        self.start_stalled_download()
+        downloads.press(self.close_and_wait_for_the_question(), "Quit")
         self.assertEqual(self.program.wait_exit(20), 0)
-        stalled.finish()
+        self.stalled.finish()
         harness.wait_for(lambda: self.home.files() == {}, 10, "the partial files to go")
+
+    def test_keep_downloading_leaves_the_browser_and_the_download_running(self):
+        self.start_stalled_download()
+        downloads.press(self.close_and_wait_for_the_question(), "Keep Downloading")
+        downloads.wait_gone(self.app, "Quit")
+        self.assertTrue(self.program.is_running())
+        self.stalled.finish()
+        window = DownloadsWindow(self.app)
+        window.wait_for_status("big.bin", "Failed: ")  # the server cuts it: it did carry on
+        interact.close_with_keyboard(self.window.x_window)  # nothing runs: no question
+        self.assertEqual(self.program.wait_exit(20), 0)
+
+    def test_a_running_download_shows_the_time_left(self):
+        self.start_stalled_download()
+        status = DownloadsWindow(self.app).wait_for_status("big.bin", "1.0 kB of 100.0 kB")
+        self.assertRegex(status, r"(second|minute|hour)s? left$")
+        self.stalled.finish()
+
+
+class DownloadsWindowShown(DownloadCase):
+    def downloads_frame_window(self):
+        return self.program.x_window(downloads.DOWNLOADS_CAPTION)
+
+    def downloads_showing(self):
+        return bool(accessibility.find_all(self.app, "frame", downloads.DOWNLOADS_CAPTION,
+                                           showing=True))
+
+    def test_it_opens_beside_or_below_the_toolbar_and_comes_back_with_ctrl_shift_y(self):
+        self.start()
+        self.download_typed("/notes")
+        self.wait_done("notes.txt")
+        toolbar = accessibility.extents(self.window.toolbar())
+        x, y, width, height = xwindows.geometry(self.downloads_frame_window())
+        self.assertTrue(x >= toolbar[0] + toolbar[2] or y >= toolbar[1] + toolbar[3],
+                        f"the downloads window {(x, y, width, height)} covers the toolbar "
+                        f"{toolbar}")
+        interact.close_with_keyboard(self.downloads_frame_window())
+        harness.wait_for(lambda: not self.downloads_showing(), 10, "the downloads window hidden")
+        interact.activate(self.window.x_window)
+        self.click_in_page()
+        interact.key("ctrl+shift+y")
+        harness.wait_for(self.downloads_showing, 10, "the downloads window shown again")
+        DownloadsWindow(self.app).wait_for_status("notes.txt", "Done")
+
+    def test_the_pages_menu_shows_it_again_once_there_are_downloads(self):
+        self.start()
+        x, y, width, height = xwindows.geometry(self.window.x_window)
+        interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
+        harness.wait_for(lambda: accessibility.find_all(self.app, "menu item", None), 10,
+                         "the page's menu")
+        self.assertEqual([], accessibility.find_all(self.app, "menu item", "Show Downloads"))
+        interact.key("Escape")
+        self.download_typed("/notes")
+        self.wait_done("notes.txt")
+        frame = self.downloads_frame_window()
+        interact.close_with_keyboard(frame)
+        harness.wait_for(lambda: not self.downloads_showing(), 10, "the downloads window hidden")
+        interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
+        item = accessibility.find(self.app, "menu item", "Show Downloads", timeout=20)
+        interact.click_at(*accessibility.centre(item))
+        harness.wait_for(self.downloads_showing, 10, "the downloads window shown again")
 
 
 class FileFailures(DownloadCase):

@@ -79,6 +79,10 @@ void TApplication::Terminate() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+void TApplication::CloseMainForm() {
+  if (!closeCheck_ || closeCheck_()) Terminate();
+}
+
 void TApplication::DestroyForms() {
   while (!forms_.empty()) {
     forms_.back()->Destroy();

@@ -324,7 +324,7 @@ int TForm::HandleKeyPress(void*, void* event, void* self) {
 int TForm::HandleDelete(void*, void*, void* self) {
   auto* form = static_cast<TForm*>(self);
   if (form == Application->MainForm())
-    Application->Terminate();
+    Guarded([] { Application->CloseMainForm(); });
   else
     form->Close();
   return TRUE;  // the application destroys its forms itself

@@ -239,12 +239,38 @@ TEST(ProgressText, ShowsSizesAndRate) {
   } cases[] = {
       {0, 0, 0, "0 bytes, 0 bytes/s"},
       {1, 0, 1, "1 byte, 1 byte/s"},
-      {999, 1000, 500, "999 bytes of 1.0 kB, 500 bytes/s"},
-      {1500, 3200000, 800, "1.5 kB of 3.2 MB, 800 bytes/s"},
+      {999, 1000, 500, "999 bytes of 1.0 kB, 500 bytes/s, 1 second left"},
+      {1500, 3200000, 800, "1.5 kB of 3.2 MB, 800 bytes/s, 1 hour 7 minutes left"},
+      {1000, 1000, 800, "1.0 kB of 1.0 kB, 800 bytes/s"},    // all there: nothing left to wait
+      {1000, 500, 800, "1.0 kB of 500 bytes, 800 bytes/s"},  // more than the server declared
+      {1000, 5000, 0, "1.0 kB of 5.0 kB, 0 bytes/s"},        // no rate yet: no guess
       {999960, 0, 2500000, "1.0 MB, 2.5 MB/s"},
       {5000000000, 0, 0, "5.0 GB, 0 bytes/s"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProgressText(c.received, c.total, c.rate), c.text);
+}
+
+TEST(TimeLeftText, RoundsUpToTheUnitShown) {
+  const struct {
+    std::uint64_t remaining;
+    double rate;
+    const char* text;
+  } cases[] = {
+      {1, 1000, "1 second left"},  // a moment is still a second
+      {59000, 1000, "59 seconds left"},
+      {59001, 1000, "1 minute left"},
+      {60000, 1000, "1 minute left"},
+      {60001, 1000, "2 minutes left"},
+      {3540000, 1000, "59 minutes left"},
+      {3600000, 1000, "1 hour left"},
+      {3660000, 1000, "1 hour 1 minute left"},
+      {7260000, 1000, "2 hours 1 minute left"},
+      {0, 1000, "0 seconds left"},
+      {1000, 0, ""},                                       // no rate: no guess
+      {UINT64_MAX, 1e-300, "2777 hours 47 minutes left"},  // a crawl is capped, not overflowed
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TimeLeftText(c.remaining, c.rate), c.text) << c.remaining << " at " << c.rate;
 }
 
 }  // namespace

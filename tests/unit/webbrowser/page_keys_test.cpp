@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlP", {InputKey::P, kCtrl}, kBefore, kAny, {"print"}},
         KeyCase{"F12", {InputKey::F12, kNone}, kBefore, kAny, {"inspect"}},
         KeyCase{"F11", {InputKey::F11, kNone}, kBefore, kAny, {"fullscreen"}},
+        KeyCase{"CtrlShiftY", {InputKey::Y, kCtrlShift}, kBefore, kAny, {"show downloads"}},
         KeyCase{"CtrlPlus", {InputKey::Plus, kCtrl}, kBefore, kAny, {"zoom in"}},
         KeyCase{"CtrlShiftPlus", {InputKey::Plus, kCtrlShift}, kBefore, kAny, {"zoom in"}},
         KeyCase{"CtrlEquals", {InputKey::Equals, kCtrl}, kBefore, kAny, {"zoom in"}},

@@ -42,6 +42,8 @@ inline std::string_view CommandName(toolkit::PageCommand command) {
       return "inspect";
     case Fullscreen:
       return "fullscreen";
+    case ShowDownloads:
+      return "show downloads";
   }
   return "?";
 }

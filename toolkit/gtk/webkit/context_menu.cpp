@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/gtk/webkit/download_window.h"
 #include "toolkit/gtk/webkit/view_commands.h"
 
 namespace toolkit::webkit {
@@ -115,6 +116,7 @@ void Tidy(WebKitWebView* view, WebKitContextMenu* menu) {
 gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
                        WebKitHitTestResult*, gpointer) {
   Tidy(view, menu);
+  AddDownloadsEntry(view, menu);
   return webkit_context_menu_get_n_items(menu) == 0;  // an empty menu is not shown
 }
 

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+
 #include "toolkit/download_files.h"
 #include "toolkit/error_box.h"
 #include "toolkit/file_io.h"
@@ -11,12 +13,14 @@ namespace toolkit::webkit {
 
 namespace {
 
+constexpr int kWidth = 560, kHeight = 320;
+
 GtkListBox* TheList() {
   static GtkListBox* list = nullptr;
   if (list) return list;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Downloads");
-  gtk_window_set_default_size(GTK_WINDOW(window), 560, 320);
+  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
   g_signal_connect(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
@@ -24,14 +28,69 @@ GtkListBox* TheList() {
   list = GTK_LIST_BOX(gtk_list_box_new());
   gtk_list_box_set_selection_mode(list, GTK_SELECTION_NONE);
   atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(list)), "Downloads");
+  GtkWidget* none = gtk_label_new("No downloads in this session yet.");
+  gtk_widget_show(none);
+  gtk_list_box_set_placeholder(list, none);
   gtk_container_add(GTK_CONTAINER(scroller), GTK_WIDGET(list));
   gtk_container_add(GTK_CONTAINER(window), scroller);
   gtk_widget_show_all(scroller);
   return list;
 }
 
-void ShowTheWindow() {
-  gtk_window_present(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(TheList()))));
+GdkRectangle FrameOf(GtkWidget* top) {
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(top), &frame);
+  return frame;
+}
+
+// Where the page starts on the screen: the browser's toolbar and address box are above it.
+int PageTop(GtkWidget* view) {
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(view), &x, &y);
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(view, &allocation);
+  return gtk_widget_get_has_window(view) ? y : y + allocation.y;
+}
+
+// Beside the browser window where the screen has room, right first; else centred on it, but
+// no higher than its page, so the toolbar stays in sight.
+void PlaceNear(GtkWindow* window, GtkWidget* view) {
+  GtkWidget* top = view ? gtk_widget_get_toplevel(view) : nullptr;
+  if (!top || !gtk_widget_get_realized(top) || !gtk_widget_get_realized(view)) return;
+  GdkWindow* gdkTop = gtk_widget_get_window(top);
+  GdkRectangle area;
+  gdk_monitor_get_workarea(
+      gdk_display_get_monitor_at_window(gdk_window_get_display(gdkTop), gdkTop), &area);
+  GdkRectangle frame = FrameOf(top);
+  int x = frame.x + (frame.width - kWidth) / 2;
+  int y = std::max(frame.y + (frame.height - kHeight) / 2, PageTop(view));
+  if (frame.x + frame.width + kWidth <= area.x + area.width) {
+    x = frame.x + frame.width;
+    y = std::max(frame.y, area.y);
+  } else if (frame.x - kWidth >= area.x) {
+    x = frame.x - kWidth;
+    y = std::max(frame.y, area.y);
+  }
+  gtk_window_move(window, x, y);
+}
+
+void ShowTheWindow(GtkWidget* view) {
+  GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(TheList())));
+  if (!gtk_widget_get_visible(GTK_WIDGET(window))) PlaceNear(window, view);
+  gtk_window_present(window);
+}
+
+bool HasRows() {
+  GList* rows = gtk_container_get_children(GTK_CONTAINER(TheList()));
+  bool any = rows != nullptr;
+  g_list_free(rows);
+  return any;
+}
+
+bool listMade = false;  // whether the window exists: a menu must not make it
+
+void OnShowDownloads(GSimpleAction*, GVariant*, gpointer view) {
+  Guarded([&] { ShowDownloadsWindow(GTK_WIDGET(view)); });
 }
 
 GtkLabel* NewLabel(const String& text) {
@@ -108,7 +167,7 @@ void OnShownInFileManager(GObject* bus, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-DownloadRow* DownloadRow::Add(const String& name, std::function<void()> cancel) {
+DownloadRow* DownloadRow::Add(const String& name, std::function<void()> cancel, GtkWidget* view) {
   auto* row = new DownloadRow;
   row->cancel_ = std::move(cancel);
   row->name_ = NewLabel(name);
@@ -132,8 +191,24 @@ DownloadRow* DownloadRow::Add(const String& name, std::function<void()> cancel) 
   gtk_container_add(GTK_CONTAINER(TheList()), grid);
   row->row_ = gtk_widget_get_parent(grid);
   row->ShowName(name);
-  ShowTheWindow();
+  listMade = true;
+  ShowTheWindow(view);
   return row;
+}
+
+void ShowDownloadsWindow(GtkWidget* view) {
+  ShowTheWindow(view);
+}
+
+void AddDownloadsEntry(WebKitWebView* view, WebKitContextMenu* menu) {
+  if (!listMade || !HasRows()) return;
+  GSimpleAction* action = g_simple_action_new("tamlo-show-downloads", nullptr);
+  g_signal_connect_object(action, "activate", G_CALLBACK(OnShowDownloads), view,
+                          static_cast<GConnectFlags>(0));
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(
+                                       G_ACTION(action), "Show _Downloads", nullptr));
+  g_object_unref(action);
 }
 
 void DownloadRow::ShowProgress(std::uint64_t received, std::uint64_t total, double bytesPerSecond) {

@@ -1,9 +1,12 @@
 #include "toolkit/gtk/webkit/downloads.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "toolkit/application.h"
 #include "toolkit/download_files.h"
 #include "toolkit/error_box.h"
 #include "toolkit/gtk/webkit/download_window.h"
@@ -87,6 +90,7 @@ class Download {
   void ShowProgress();
   void Failed(GError* error);
   void Finished();
+  const String& Name() const { return files_.name; }
 
  private:
   void AskFirst();
@@ -102,6 +106,17 @@ class Download {
   double lastShown_ = -1;
   guint pendingUpdate_ = 0;  // a timer that shows the progress not yet shown
 };
+
+// The downloads under way, oldest first: those the program's end would cancel.
+std::vector<Download*>& Running() {
+  static std::vector<Download*> running;
+  return running;
+}
+
+void Forget(Download* download) {
+  auto& running = Running();
+  running.erase(std::remove(running.begin(), running.end(), download), running.end());
+}
 
 Download* DownloadOf(WebKitDownload* download) {
   return static_cast<Download*>(g_object_get_data(G_OBJECT(download), kDownloadKey));
@@ -153,7 +168,9 @@ void Download::Save() {
   // The partial file is this download's own, made empty just now: the engine may replace it.
   webkit_download_set_allow_overwrite(download_, TRUE);
   webkit_download_set_destination(download_, files_.partialPath.c_str());
-  row_ = DownloadRow::Add(files_.name, [this] { Cancel(); });
+  row_ = DownloadRow::Add(
+      files_.name, [this] { Cancel(); }, GTK_WIDGET(webkit_download_get_web_view(download_)));
+  Running().push_back(this);
 }
 
 std::uint64_t Download::Total() const {
@@ -184,6 +201,7 @@ void Download::ShowProgress() {
 
 void Download::Failed(GError* error) {
   ended_ = true;
+  Forget(this);
   if (!row_) return;  // refused before it had a file
   String reason = error && error->message ? error->message : "unknown reason";
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
@@ -200,6 +218,7 @@ void Download::Failed(GError* error) {
 void Download::Finished() {
   if (ended_ || !row_) return;
   ended_ = true;
+  Forget(this);
   try {
     String path = PublishPartialFile(files_);
     row_->ShowDone(path, webkit_download_get_received_data_length(download_));
@@ -232,7 +251,42 @@ void OnFinished(WebKitDownload* download, gpointer) {
 }
 
 void DeleteDownload(gpointer data) {
+  Forget(static_cast<Download*>(data));
   delete static_cast<Download*>(data);
+}
+
+// "a.zip", "a.zip and b.iso", "a.zip, b.iso and c.txt".
+String NamesOf(const std::vector<Download*>& downloads) {
+  String names;
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    if (i > 0) names += i + 1 == downloads.size() ? " and " : ", ";
+    names += downloads[i]->Name();
+  }
+  return names;
+}
+
+Question QuitQuestion(const std::vector<Download*>& running) {
+  std::size_t count = running.size();
+  String downloads = std::to_string(count) + (count == 1 ? " download" : " downloads");
+  String detail = NamesOf(running) + (count == 1 ? " is" : " are") +
+                  " still downloading. Quitting cancels " + (count == 1 ? "it" : "them") +
+                  " and removes what was received.";
+  return {"Quit", "Quit and cancel " + downloads + "?", detail, "Quit", "Keep Downloading"};
+}
+
+// Closing the main window while downloads run asks first; one question at a time.
+bool MayQuit() {
+  static bool asking = false;
+  if (Running().empty()) return true;
+  if (asking) return false;
+  asking = true;
+  TForm* main = Application->MainForm();
+  Ask(main ? static_cast<GtkWidget*>(main->NativeWidget()) : nullptr, QuitQuestion(Running()),
+      [](bool quit) {
+        asking = false;
+        if (quit) Application->Terminate();
+      });
+  return false;
 }
 
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -251,6 +305,7 @@ void DeleteNavigations(gpointer data) {
 
 void AttachDownloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+  Application->SetCloseCheck(MayQuit);
 }
 
 void AttachDownloadGestures(WebKitWebView* view) {

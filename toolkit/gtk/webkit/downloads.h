@@ -9,7 +9,8 @@
 
 namespace toolkit::webkit {
 
-// Takes over every download of the context (its "download-started").
+// Takes over every download of the context (its "download-started"), and has the main
+// window's closing ask first while downloads run ("Quit and cancel 1 download?").
 void AttachDownloads(WebKitWebContext* context);
 
 // Follows which navigations of the view a user gesture started, so that a download the

@@ -19,6 +19,7 @@ constexpr KeyName kKeys[] = {
     {GDK_KEY_i, InputKey::I},
     {GDK_KEY_p, InputKey::P},
     {GDK_KEY_r, InputKey::R},
+    {GDK_KEY_y, InputKey::Y},
     {GDK_KEY_plus, InputKey::Plus},
     {GDK_KEY_KP_Add, InputKey::Plus},
     {GDK_KEY_equal, InputKey::Equals},

@@ -1,5 +1,6 @@
 #include "toolkit/gtk/webkit/view_commands.h"
 
+#include "toolkit/gtk/webkit/download_window.h"
 #include "toolkit/gtk/webkit/find_bar.h"
 #include "toolkit/gtk/webkit/fullscreen.h"
 #include "toolkit/gtk/webkit/inspector.h"
@@ -60,6 +61,8 @@ void RunOnView(WebKitWebView* view, PageCommand command) {
       return ToggleInspector(view);
     case PageCommand::Fullscreen:
       return ToggleFullscreen(view);
+    case PageCommand::ShowDownloads:
+      return ShowDownloadsWindow(GTK_WIDGET(view));
   }
 }
 
