@@ -163,7 +163,24 @@ PartialDownload ClaimPartialFile(const String& folder, const String& safeName) {
   return download;
 }
 
+PartialDownload ClaimChosenFile(const String& path) {
+  std::filesystem::path chosen(path);
+  PartialDownload download{chosen.parent_path().string(), chosen.filename().string()};
+  download.name = download.safeName;
+  download.partialPath = path + kPartialSuffix;
+  download.replaces = true;
+  if (!CreateExclusively(download.partialPath))
+    throw EFileError("create", download.partialPath, EEXIST);
+  return download;
+}
+
 String PublishPartialFile(PartialDownload& download) {
+  if (download.replaces) {
+    String path = Join(download.folder, download.name);
+    if (::rename(download.partialPath.c_str(), path.c_str()) != 0)
+      throw EFileError("save", path, errno);
+    return path;
+  }
   int failure = 0;
   String failedPath;
   download.number = FirstClaimedNumber(

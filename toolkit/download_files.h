@@ -43,16 +43,23 @@ struct PartialDownload {
   String folder;
   String safeName;  // the name before numbering
   unsigned number = 0;
-  String name;         // the name it will get, unless that is taken by then
-  String partialPath;  // folder/name.part, created empty by this process
+  String name;            // the name it will get, unless that is taken by then
+  String partialPath;     // folder/name.part, created empty by this process
+  bool replaces = false;  // a name the user chose, agreeing to replace a file there
 };
+
+// The partial file of `path`, a name the user chose in a file chooser that asked before
+// replacing a file: its partial file is created exclusively, and the complete download
+// takes exactly that name.
+PartialDownload ClaimChosenFile(const String& path);
 
 // Creates, exclusively, the partial file of the first numbered name of `safeName` whose
 // final name and partial file are both free.
 PartialDownload ClaimPartialFile(const String& folder, const String& safeName);
 
 // Gives the complete partial file its final name, never replacing a file: when the name has
-// been taken meanwhile, the next free number is used. Returns the final path.
+// been taken meanwhile, the next free number is used. A chosen file's name replaces what is
+// there. Returns the final path.
 String PublishPartialFile(PartialDownload& download);
 
 // Removes the partial file; a file already gone is no failure.

@@ -312,6 +312,31 @@ class UnaskedDownloads(DownloadCase):
         self.assertEqual(downloads.dialogs_named(self.app, "Download"), [])
         self.assertEqual(self.home.files(), {"notes.txt": NOTES})
 
+    def test_save_link_as_asks_where_with_the_name_filled_in(self):
+        self.start()
+        self.window.go_to(self.pages.url("/click.html"))
+        self.window.wait_for_page("Click", self.pages.url("/click.html"))
+        for answer, files in [("Escape", {}), ("Return", {"notes.txt": NOTES})]:
+            with self.subTest(answer):
+                x, y, width, height = xwindows.geometry(self.window.x_window)
+                interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
+                item = accessibility.find(self.app, "menu item", "Save Link As\u2026", timeout=20)
+                interact.click_at(*accessibility.centre(item))
+                chooser = accessibility.find(self.app, "file chooser", "Save Link As", timeout=20)
+                harness.wait_for(lambda: "notes.txt" in [
+                    accessibility.text(entry)
+                    for entry in accessibility.find_all(chooser, "text")], 10,
+                    "the suggested name in the chooser")
+                interact.key(answer)
+                harness.wait_for(lambda: not accessibility.find_all(
+                    self.app, "file chooser", "Save Link As", showing=True), 10,
+                    "the chooser closed")
+                if files:
+                    self.wait_done("notes.txt")
+                else:
+                    downloads.settle()
+                self.assertEqual(self.home.files(), files)
+
     def test_a_download_started_by_script_asks_first_and_cancel_saves_nothing(self):
         self.start()
         self.window.go_to(self.pages.url("/scripted.html"))

@@ -337,10 +337,14 @@ class PrintTest(PageKeysCase):
                                                                    "Print to File")))
         button = accessibility.find(dialog, "push button", "Print")
         harness.wait_for(lambda: accessibility.is_enabled(button), 10, "Print to be enabled")
+        title = self.window.caption()
         interact.click_at(*accessibility.centre(button))
-        # GTK's file printer writes output.pdf in the working folder unless told otherwise.
-        folders = [os.environ.get("HOME"), os.getcwd(), self.program.folder]
-        harness.wait_for(lambda: pdf_files_under(*folders), 30, f"a PDF file under {folders}")
+        # Named after the page, in the download folder (GTK alone would write output.pdf in
+        # the working folder).
+        expected = os.path.join(self.profile_home, "Downloads", f"{title}.pdf")
+        folders = [str(self.profile_home), os.getcwd(), self.program.folder]
+        harness.wait_for(lambda: expected in pdf_files_under(*folders), 30,
+                         f"{expected} (PDF files: {pdf_files_under(*folders)})")
         harness.wait_for(lambda: not accessibility.is_showing(dialog), 10, "the dialog to go")
 
 
@@ -538,6 +542,9 @@ def png_image(width, height):
 IMAGE = png_image(300, 200)
 
 
+SAVE_IMAGE_AS = "Save Image As\u2026"
+
+
 class ImageMenuTest(MenuCase):
     start_body = (KEY_REPORTER + HEIGHT_IN_TITLE +
                   "<img src='/grey.png' style='display:block; width:300px; height:200px'>"
@@ -551,7 +558,7 @@ class ImageMenuTest(MenuCase):
 
     def test_save_image_and_copy_image_address_work(self):
         entries = self.menu_at(150, 100)
-        for entry in ["Save Image As", "Copy Image", "Copy Image Address", "Inspect Element"]:
+        for entry in [SAVE_IMAGE_AS, "Copy Image", "Copy Image Address", "Inspect Element"]:
             self.assertIn(entry, entries)
         self.choose("Copy Image Address")
         self.wait_menu_closed()
@@ -560,6 +567,13 @@ class ImageMenuTest(MenuCase):
         self.pages.wait_for_request("/typed?" + urllib.parse.quote(self.pages.url("/grey.png"),
                                                                    safe=""))
         self.menu_at(150, 100)
-        self.choose("Save Image As")
+        self.choose(SAVE_IMAGE_AS)
+        # It asks where: a file chooser with the image's name, opened in the download folder.
+        chooser = accessibility.find(self.app, "file chooser", "Save Image As", timeout=20)
+        harness.wait_for(lambda: "grey.png" in [
+            accessibility.text(entry) for entry in accessibility.find_all(chooser, "text")],
+            10, "the image's name in the chooser")
+        self.assertEqual({}, self.home.files())
+        interact.key("Return")
         harness.wait_for(lambda: self.home.files().get("grey.png") == IMAGE, 20,
                          f"the image saved in {self.home.downloads}")

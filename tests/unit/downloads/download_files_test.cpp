@@ -200,6 +200,24 @@ TEST_F(DownloadFilesTest, PublishingNeverReplacesAFileThatTookTheNameMeanwhile) 
   EXPECT_FALSE(fs::exists(download.partialPath));
 }
 
+// Save Link As: the user chose the name in a chooser that asked before replacing.
+TEST_F(DownloadFilesTest, AChosenFileTakesExactlyItsNameReplacingWhatWasThere) {
+  Put("notes.txt", "user's");
+  PartialDownload download = ClaimChosenFile(Path("notes.txt"));
+  EXPECT_EQ(download.partialPath, Path("notes.txt.part"));
+  EXPECT_EQ(Get("notes.txt"), "user's");  // untouched until the download is complete
+  Put("notes.txt.part", "downloaded");
+  EXPECT_EQ(PublishPartialFile(download), Path("notes.txt"));
+  EXPECT_EQ(Get("notes.txt"), "downloaded");
+  EXPECT_EQ(Names(), (std::set<std::string>{"notes.txt"}));
+}
+
+TEST_F(DownloadFilesTest, AChosenFileNeverTakesAPartialFileAlreadyThere) {
+  Put("notes.txt.part", "another download's");
+  EXPECT_THROW(ClaimChosenFile(Path("notes.txt")), EFileError);
+  EXPECT_EQ(Get("notes.txt.part"), "another download's");
+}
+
 TEST_F(DownloadFilesTest, RemovingThePartialFileLeavesNothing) {
   PartialDownload download = ClaimPartialFile(dir_.string(), "big.bin");
   RemovePartialFile(download);

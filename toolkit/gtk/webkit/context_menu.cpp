@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/gtk/webkit/download_window.h"
+#include "toolkit/gtk/webkit/save_as.h"
 #include "toolkit/gtk/webkit/view_commands.h"
 
 namespace toolkit::webkit {
@@ -114,8 +115,9 @@ void Tidy(WebKitWebView* view, WebKitContextMenu* menu) {
 }
 
 gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
-                       WebKitHitTestResult*, gpointer) {
+                       WebKitHitTestResult* hit, gpointer) {
   Tidy(view, menu);
+  AddSaveAsEntries(view, menu, hit);
   AddDownloadsEntry(view, menu);
   return webkit_context_menu_get_n_items(menu) == 0;  // an empty menu is not shown
 }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kDownloadKey = "tamlo-download";
 constexpr const char* kNavigationsKey = "tamlo-navigations";
+constexpr const char* kAskWhereKey = "tamlo-ask-where";  // the chooser's title
 constexpr std::size_t kNavigationsKept = 64;
 constexpr double kProgressInterval = 0.25;  // seconds between two updates of a row
 
@@ -90,11 +91,14 @@ class Download {
   void ShowProgress();
   void Failed(GError* error);
   void Finished();
+  void SaveAs(const String& path);
   const String& Name() const { return files_.name; }
 
  private:
   void AskFirst();
+  void AskWhere(const char* title);
   void Save();
+  void Start();
   void Cancel() { webkit_download_cancel(download_); }
   std::uint64_t Total() const;
 
@@ -124,7 +128,9 @@ Download* DownloadOf(WebKitDownload* download) {
 
 void Download::Decide(const String& suggestedName) {
   name_ = SafeDownloadName(suggestedName);
-  if (StartedByUser(download_))
+  if (auto* title = static_cast<const char*>(g_object_get_data(G_OBJECT(download_), kAskWhereKey)))
+    AskWhere(title);
+  else if (StartedByUser(download_))
     Save();
   else
     AskFirst();
@@ -155,16 +161,77 @@ void Download::AskFirst() {
   });
 }
 
+String TheDownloadFolder() {
+  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return DownloadFolder(xdg ? xdg : "", g_get_home_dir());
+}
+
+struct Choice {
+  Download* download;
+  WebKitDownload* held;
+};
+
+void OnChosen(GtkDialog* dialog, int response, gpointer data) {
+  std::unique_ptr<Choice> choice(static_cast<Choice*>(data));
+  gchar* path = response == GTK_RESPONSE_ACCEPT
+                    ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                    : nullptr;
+  String chosen = path ? path : "";
+  g_free(path);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  Guarded([&] { choice->download->SaveAs(chosen); });
+  g_object_unref(choice->held);
+}
+
+// The chooser asks before replacing a file; its answer comes later, the download waits.
+void Download::AskWhere(const char* title) {
+  WebKitWebView* view = webkit_download_get_web_view(download_);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      title, view ? WindowOf(GTK_WIDGET(view)) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  String folder = TheDownloadFolder();
+  try {
+    EnsureFolder(folder);
+  } catch (const EFileError&) {
+    folder = g_get_home_dir();  // the chooser opens where it can; the user picks the place
+  }
+  gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  gtk_file_chooser_set_current_name(chooser, name_.c_str());
+  auto* choice = new Choice{this, WEBKIT_DOWNLOAD(g_object_ref(download_))};
+  g_signal_connect(dialog, "response", G_CALLBACK(OnChosen), choice);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+// No path: the chooser was cancelled, and nothing is saved.
+void Download::SaveAs(const String& path) {
+  if (ended_) return;  // failed while the chooser was open
+  if (path.empty()) return Cancel();
+  try {
+    files_ = ClaimChosenFile(path);
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  Start();
+}
+
 void Download::Save() {
   try {
-    const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    String folder = DownloadFolder(xdg ? xdg : "", g_get_home_dir());
+    String folder = TheDownloadFolder();
     EnsureFolder(folder);
     files_ = ClaimPartialFile(folder, name_);
   } catch (...) {
     Cancel();
     throw;
   }
+  Start();
+}
+
+void Download::Start() {
   // The partial file is this download's own, made empty just now: the engine may replace it.
   webkit_download_set_allow_overwrite(download_, TRUE);
   webkit_download_set_destination(download_, files_.partialPath.c_str());
@@ -311,6 +378,12 @@ void AttachDownloads(WebKitWebContext* context) {
 void AttachDownloadGestures(WebKitWebView* view) {
   g_object_set_data_full(G_OBJECT(view), kNavigationsKey, new Navigations, DeleteNavigations);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
+}
+
+void DownloadAskingWhere(WebKitWebView* view, const char* uri, const char* title) {
+  WebKitDownload* download = webkit_web_view_download_uri(view, uri);
+  g_object_set_data_full(G_OBJECT(download), kAskWhereKey, g_strdup(title), g_free);
+  g_object_unref(download);
 }
 
 void LoadForUser(WebKitWebView* view, const char* uri) {

@@ -17,6 +17,10 @@ void AttachDownloads(WebKitWebContext* context);
 // page's script started on its own is asked about.
 void AttachDownloadGestures(WebKitWebView* view);
 
+// Starts downloading `uri` for the user, who is first asked where to save it (a file
+// chooser titled `title`, in the download folder, with the suggested name filled in).
+void DownloadAskingWhere(WebKitWebView* view, const char* uri, const char* title);
+
 // Loads the address the user gave (typed, chosen from the favourites): a download it leads
 // to is the user's, although the engine reports no gesture for it.
 void LoadForUser(WebKitWebView* view, const char* uri);

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "toolkit/download_files.h"
 #include "toolkit/error_box.h"
 
 namespace toolkit::webkit {
@@ -37,9 +38,39 @@ void OnFailed(WebKitPrintOperation* operation, GError* error, gpointer) {
   Guarded([&] { ShowErrorBox(FailureMessage(operation, error)); });
 }
 
+// Printing to a file suggests the page's title as the name, in the download folder (GTK
+// would offer output.pdf in the working folder).
+GtkPrintSettings* SettingsFor(WebKitWebView* view) {
+  GtkPrintSettings* settings =
+      LastSettings() ? gtk_print_settings_copy(LastSettings()) : gtk_print_settings_new();
+  const char* title = webkit_web_view_get_title(view);
+  const char* format = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
+  String name = SafeDownloadName(title && *title ? title : "page") + "." +
+                (format && *format ? format : "pdf");
+  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  String folder = DownloadFolder(xdg ? xdg : "", g_get_home_dir());
+  try {
+    EnsureFolder(folder);
+  } catch (const EFileError&) {
+    return settings;  // GTK's own suggestion then; the user can choose another folder
+  }
+  gchar* folderUri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+  gchar* fileUri = g_filename_to_uri((folder + "/" + name).c_str(), nullptr, nullptr);
+  if (folderUri && fileUri) {
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, folderUri);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, name.c_str());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, fileUri);
+  }
+  g_free(folderUri);
+  g_free(fileUri);
+  return settings;
+}
+
 void ShowDialog(WebKitWebView* view, GtkWindow* parent) {
   WebKitPrintOperation* operation = webkit_print_operation_new(view);
-  if (LastSettings()) webkit_print_operation_set_print_settings(operation, LastSettings());
+  GtkPrintSettings* settings = SettingsFor(view);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
   g_signal_connect(operation, "failed", G_CALLBACK(OnFailed), nullptr);
   // The operation lives until its printing finished (or failed, which also finishes it).
   g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
