@@ -121,8 +121,10 @@ class RtfWriter {
       paragraph_ = &document_.paragraphs[i];
       if (hasParagraphFormats_) {
         const ParagraphFormat& format = paragraph_->Format();
+        // A row's definition comes before its first paragraph, and again where it changes.
         const bool rowBegins =
-            !format.row.empty() && (previous == nullptr || !ContinuesRow(*previous));
+            !format.row.empty() && (previous == nullptr || !ContinuesRow(*previous) ||
+                                    !(previous->Format().row == format.row));
         if (rowBegins) WriteKept(format.row);
         if (i > 0 || rowBegins) Word(Keyword::kParagraphDefaults);
         WriteParagraphWords();
