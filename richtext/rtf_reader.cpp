@@ -637,6 +637,8 @@ class DocumentBuilder final : public RtfListener {
   // Font numbers (\f, \af) are kept as the fonts they name, colour numbers as the colours.
   void KeepWord(KeptRtf& kept, std::string_view name,
                 const std::optional<std::int32_t>& parameter) {
+    // A word too long to be one is no word (and its text would read back as another).
+    if (name.data() == tokenizer_detail::kOverlongWord.data()) return;
     kept.rtf += '\\';
     kept.rtf += name;
     // A number the tables do not hold stands for what text in it gets: the default font, the

@@ -247,7 +247,9 @@ class RtfWriter {
     out_ += '{';
     Word(Keyword::kIgnorable);
     Word(Keyword::kFieldInstruction);
+    const bool cellTabs = std::exchange(cellTabs_, false);  // an instruction's tab is a tab
     WriteText(document_.fields[field - 1].instruction, current_ ? current_->charset : 0);
+    cellTabs_ = cellTabs;
     out_ += "}{";
     Word(Keyword::kFieldResult);
     openField_ = field;
