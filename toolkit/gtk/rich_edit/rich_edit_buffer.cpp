@@ -458,13 +458,19 @@ void PutObjectImages(GtkTextBuffer* buffer, const FormatTags& tags,
   }
 }
 
-// The bullet or number a list paragraph shows, its tab a blank.
-std::string ListLabelOf(const richtext::ParagraphFormat& format) {
+// The bullet or number a list paragraph shows, its tab a blank. Most of a list's paragraphs
+// show one of a few; each is read once.
+std::string ListLabelOf(const richtext::ParagraphFormat& format,
+                        std::unordered_map<std::string, std::string>& labels) {
   if (format.listText.empty()) return {};
+  std::string key;
+  AddKeyOf(key, format.listText);
+  if (const auto found = labels.find(key); found != labels.end()) return found->second;
   std::string label = ShowableText(richtext::ListTextOf(format.listText));
   std::replace(label.begin(), label.end(), '\t', ' ');
   std::erase(label, '\n');
   if (!label.empty() && label.back() != ' ') label += ' ';
+  labels.emplace(std::move(key), label);
   return label;
 }
 
@@ -478,6 +484,7 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
   std::vector<int> markOffsets;
   std::vector<std::pair<int, int>> labelRanges;
   std::vector<std::pair<int, std::uint32_t>> objectOffsets;
+  std::unordered_map<std::string, std::string> labels;
   int lastFormat = -1, lastProtect = -1, lastField = -1, unusedLast = -1;
   int offset = gtk_text_buffer_get_char_count(buffer);
   for (std::size_t p = first; p < last; ++p) {
@@ -494,7 +501,7 @@ void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::D
         text += mark;
         ++offset;
       }
-      if (const std::string label = ListLabelOf(*format); !label.empty()) {
+      if (const std::string label = ListLabelOf(*format, labels); !label.empty()) {
         const int length = CountCharacters(label);
         labelRanges.emplace_back(offset, offset + length);
         text += label;
