@@ -229,14 +229,14 @@ class DocumentBuilder final : public RtfListener {
 
   // A kept group the end of the file cut off is closed there, as the writer closes it, so that
   // what is kept reads back the same.
-  void CloseCutOffKeptGroups() {
+  [[gnu::noinline]] void CloseCutOffKeptGroups() {
     std::size_t root = stack_.size();
     while (root > 0 && stack_[root - 1].destination == Destination::kKeep) --root;
     if (root < stack_.size()) stack_.back().keepInto->rtf.append(stack_.size() - root, '}');
   }
 
   // The empty paragraph a file's last \row leaves is no row of its own.
-  void DropEmptyRowAtTheEnd() {
+  [[gnu::noinline]] void DropEmptyRowAtTheEnd() {
     auto& paragraphs = document_.paragraphs;
     if (paragraphs.size() < 2 || !paragraphs.back().runs.empty()) return;
     const ParagraphFormat& before = paragraphs[paragraphs.size() - 2].Format();

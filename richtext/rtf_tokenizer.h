@@ -250,7 +250,9 @@ void RtfTokenizer::ReadControl(Listener& listener) {
   pos_ = pos;
   if (pos_ < input_.size() && input_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
 
-  if (name.size() == 3 && name == "bin") {
+  // Compared byte by byte: the reader's loop is too large for the compiler to inline a
+  // string comparison here, and "par" has the same length.
+  if (name.size() == 3 && name[0] == 'b' && name[1] == 'i' && name[2] == 'n') {
     // The data is never lexed: it may hold braces and backslashes of its own.
     const std::size_t length =
         parameter && *parameter > 0 ? static_cast<std::size_t>(*parameter) : 0;
