@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the favourites reader. Beyond "never crash", checks what must hold
 // for any input: a document always has a paragraph, its text is valid UTF-8 (the text buffer
 // that shows the list refuses the whole text otherwise), runs hold no empty text, and writing
-// the document then reading it back gives the same document; link spans lie inside their text.
+// the document then reading it back gives the same document; link spans lie inside their text;
+// a picture's or object's run is one U+FFFC naming an object the document holds, and its group
+// is written back whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,9 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       previousEnd = span.end;
     }
     if (!loaded.wasRtf) continue;
-    for (const richtext::Run& run : paragraph.runs) Check(!run.text.empty());
+    for (const richtext::Run& run : paragraph.runs) {
+      Check(!run.text.empty());
+      if (run.object == 0) continue;
+      Check(run.object <= document.objects.size() && run.text == "\xEF\xBF\xBC");
+    }
   }
-  Check(richtext::ReadRtf(richtext::WriteRtf(document)) == (loaded.wasRtf ? document : [&] {
+  const std::string written = richtext::WriteRtf(document);
+  for (const richtext::InlineObject& object : document.objects)
+    if (object.rtf.fonts.empty() && object.rtf.colors.empty())
+      Check(written.find(object.rtf.rtf) != std::string::npos);
+  Check(richtext::ReadRtf(written) == (loaded.wasRtf ? document : [&] {
           richtext::Document normal = document;
           normal.Normalize();
           return normal;

@@ -22,7 +22,8 @@ if [ "$target" = layout ]; then
   seeds="$repo/browser/*.layout $repo/favourites/*.layout"
 else
   binary=rtf_reader_fuzzer prefix= corpus=$build/rtf-corpus
-  seeds="$repo/tests/fixtures/rtf/pass/*.rtf $repo/tests/fixtures/rtf/fail/*.rtf"
+  seeds="$repo/tests/fixtures/rtf/pass/*.rtf $repo/tests/fixtures/rtf/fail/*.rtf
+         $repo/tests/fixtures/rtf/libreoffice/*.rtf"
 fi
 
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
