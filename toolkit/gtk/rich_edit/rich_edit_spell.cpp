@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "toolkit/gtk/spell_language.h"
+
 namespace toolkit::gtk {
 
 namespace {
@@ -15,21 +17,19 @@ namespace {
 // characters, counted without a lock by every dictionary made and freed. So one checker is
 // made or freed at a time, never on the UI thread, and the UI thread asks nothing of
 // gspell's languages (the context menu's Language entries) before its view's checker is
-// there.
-GMutex oneAtATime;
-
+// there. Web pages check in the same language (DefaultSpellLanguage), under the same lock.
 void MakeChecker(GTask* task, gpointer, gpointer language, GCancellable*) {
-  g_mutex_lock(&oneAtATime);
-  // No language: the user's own, else en_US, else any installed one.
-  GspellChecker* checker = gspell_checker_new(static_cast<const GspellLanguage*>(language));
-  g_mutex_unlock(&oneAtATime);
+  g_mutex_lock(SpellLibraryLock());
+  auto* chosen = static_cast<const GspellLanguage*>(language);
+  GspellChecker* checker = gspell_checker_new(chosen ? chosen : DefaultSpellLanguage());
+  g_mutex_unlock(SpellLibraryLock());
   g_task_return_pointer(task, checker, g_object_unref);
 }
 
 void FreeChecker(GTask*, gpointer, gpointer checker, GCancellable*) {
-  g_mutex_lock(&oneAtATime);
+  g_mutex_lock(SpellLibraryLock());
   g_object_unref(checker);
-  g_mutex_unlock(&oneAtATime);
+  g_mutex_unlock(SpellLibraryLock());
 }
 
 // Hands the last reference to `checker` to a worker.

@@ -17,6 +17,7 @@
 #include "toolkit/gtk/webkit/permissions.h"
 #include "toolkit/gtk/webkit/progress_line.h"
 #include "toolkit/gtk/webkit/script_dialogs.h"
+#include "toolkit/gtk/webkit/spell_checking.h"
 
 namespace toolkit::webkit {
 
@@ -39,6 +40,7 @@ void AttachFeatures(PageFrame& frame) {
   AttachFailedLoads(frame);
   AttachCertificateErrors(frame);
   AttachProgressLine(frame);
+  AttachSpellChecking(frame);
   AttachLinkAddress(frame);
   AttachFullscreen(frame);
 }

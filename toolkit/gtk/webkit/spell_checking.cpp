@@ -1,0 +1,66 @@
+#include "toolkit/gtk/webkit/spell_checking.h"
+
+#include <gspell/gspell.h>
+
+#include "toolkit/gtk/spell_language.h"
+#include "toolkit/gtk/webkit/page_frame.h"
+
+namespace toolkit::webkit {
+
+namespace {
+
+constexpr guint kRetryMs = 100;  // while a dictionary of the favourites list loads
+
+bool started = false;
+
+// Off the UI thread: listing the dictionaries loads enchant's providers.
+void FindLanguage(GTask* task, gpointer, gpointer, GCancellable*) {
+  g_mutex_lock(gtk::SpellLibraryLock());
+  const GspellLanguage* language = gtk::DefaultSpellLanguage();
+  gchar* code = language ? g_strdup(gspell_language_get_code(language)) : nullptr;
+  g_mutex_unlock(gtk::SpellLibraryLock());
+  g_task_return_pointer(task, code, g_free);
+}
+
+struct Pending {
+  WebKitWebContext* context;
+  gchar* code;
+};
+
+// WebKit's dictionary is made on this thread; the favourites list's are made on workers, and
+// the two must not be made at once.
+gboolean TurnOn(gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  if (!g_mutex_trylock(gtk::SpellLibraryLock())) return G_SOURCE_CONTINUE;
+  const gchar* languages[] = {pending->code, nullptr};
+  webkit_web_context_set_spell_checking_languages(pending->context, languages);
+  webkit_web_context_set_spell_checking_enabled(pending->context, TRUE);
+  g_mutex_unlock(gtk::SpellLibraryLock());
+  g_object_unref(pending->context);
+  g_free(pending->code);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+void OnLanguageFound(GObject* context, GAsyncResult* result, gpointer) {
+  auto* code = static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+  if (!code) return;  // no dictionary installed: nothing to check with
+  auto* pending = new Pending{WEBKIT_WEB_CONTEXT(g_object_ref(context)), code};
+  if (TurnOn(pending) == G_SOURCE_CONTINUE) g_timeout_add(kRetryMs, TurnOn, pending);
+}
+
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED || started) return;
+  started = true;
+  GTask* task = g_task_new(webkit_web_view_get_context(view), nullptr, OnLanguageFound, nullptr);
+  g_task_run_in_thread(task, FindLanguage);
+  g_object_unref(task);
+}
+
+}  // namespace
+
+void AttachSpellChecking(PageFrame& frame) {
+  if (!started) g_signal_connect(frame.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+}
+
+}  // namespace toolkit::webkit
