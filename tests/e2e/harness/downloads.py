@@ -4,7 +4,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from . import accessibility, interact
+from . import accessibility, interact, xwindows
 from .waiting import DEFAULT_TIMEOUT_S, wait_for
 
 DOWNLOADS_CAPTION = "Downloads"
@@ -98,9 +98,28 @@ def dialog_texts(dialog):
     return [accessibility.name(label) for label in accessibility.find_all(dialog, "label")]
 
 
-def press(dialog, caption):
+def press(dialog, caption, timeout=DEFAULT_TIMEOUT_S):
+    """Clicks the dialog's button once the dialog is on the screen where the button is: its
+    accessible shows as soon as the program maps it, a moment before the window manager has
+    put it on the screen, and a click meanwhile lands on the window below."""
     button = accessibility.find(dialog, "push button", caption)
-    interact.click_at(*accessibility.centre(button))
+
+    def on_screen():
+        x, y = accessibility.centre(button)
+        return (x, y) if _shows_at(dialog, x, y) else None
+    interact.click_at(*wait_for(on_screen, timeout, f"the dialog's {caption!r} on the screen"))
+
+
+def _shows_at(dialog, x, y):
+    """Whether a visible top-level X window of the dialog's program, captioned as the
+    dialog is named, covers the point."""
+    name = accessibility.name(dialog)
+    for window in xwindows.visible_top_levels(dialog.get_process_id()):
+        if xwindows.caption(window) == name:
+            left, top, width, height = xwindows.geometry(window)
+            if left <= x < left + width and top <= y < top + height:
+                return True
+    return False
 
 
 def wait_gone(application, caption, timeout=DEFAULT_TIMEOUT_S):
