@@ -317,6 +317,8 @@ int TForm::HandleKeyPress(void*, void* event, void* self) {
   constexpr guint kModifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK;
   if (key->keyval != GDK_KEY_Escape || (key->state & kModifiers) || !form->IsModalShowing())
     return FALSE;
+  // What has the focus takes Escape first (a find bar closes before its window).
+  if (gtk_window_propagate_key_event(WindowOf(*form), const_cast<GdkEventKey*>(key))) return TRUE;
   form->Close();
   return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "toolkit/gtk/native.h"
 #include "toolkit/gtk/rich_edit/rich_edit_colours.h"
 #include "toolkit/gtk/rich_edit/rich_edit_exchange.h"
+#include "toolkit/gtk/rich_edit/rich_edit_find.h"
 #include "toolkit/gtk/rich_edit/rich_edit_impl.h"
 #include "toolkit/gtk/rich_edit/rich_edit_links.h"
 #include "toolkit/platform.h"
@@ -229,6 +230,7 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   gtk_container_add(GTK_CONTAINER(scroller), view);
   gtk_widget_show(view);
   gtk::AcceptDroppedAddresses(owner, GTK_TEXT_VIEW(view));
+  gtk::AttachListFind(GTK_TEXT_VIEW(view), buffer);
 
   g_signal_connect(buffer, "insert-text", G_CALLBACK(OnInsertBefore), this);
   g_signal_connect_after(buffer, "insert-text", G_CALLBACK(OnInsertAfter), this);
