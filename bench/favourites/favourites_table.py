@@ -3,6 +3,9 @@
 Favoritas window, the longest stall of the UI thread, Add, the shutdown write and the memory a
 list adds, for lists of 0, 10,000, 100,000 and 1,000,000 entries.
 
+Find in the list comes from favourites-find (beside favourites-showing): the copy of the text
+at Ctrl+F, and the median time from a key typed into the find bar to its count.
+
 Start-up is measured as bench/startup/startup_bench.py measures it (its functions are used
 here): from spawning the browser to its start page's onload, each size in a folder of its
 own, the sizes taking turns in every round. The rest comes from favourites-showing, which
@@ -102,6 +105,15 @@ def measure_window(args, entries):
     raise RuntimeError(f"favourites-showing {entries} said nothing: {done.stderr[-2000:]}")
 
 
+def measure_find(args, entries):
+    finder = os.path.join(os.path.dirname(args.showing), "favourites-find")
+    done = subprocess.run([finder, str(entries)], capture_output=True, text=True, timeout=1800)
+    for line in done.stdout.splitlines():
+        if line.startswith("{"):
+            return json.loads(line)
+    raise RuntimeError(f"favourites-find {entries} said nothing: {done.stderr[-2000:]}")
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
 
@@ -119,6 +131,9 @@ def print_table(rows):
         ("stall idle/shown ms", lambda r: f"{r['idle_stall_ms']:.0f}/{r['show_stall_ms']:.0f}"),
         ("Add ms", lambda r: f"{r['add_ms']:.0f}"),
         ("exit write ms", lambda r: f"{r['shutdown_write_ms']:.0f}"),
+        ("Ctrl+F ms", lambda r: f"{r['find']['show_bar_ms']:.0f}"),
+        ("find key/count ms", lambda r: "{:.1f}/{:.0f}".format(r["find"]["key_ui_ms"],
+                                                              r["find"]["key_count_ms"])),
         ("+RSS created/idle/shown MiB", lambda r: "{:.0f}/{:.0f}/{:.0f}".format(
             r["rss_created_mib"] - base["rss_created_mib"],
             r["rss_idle_mib"] - base["rss_idle_mib"],
@@ -144,6 +159,7 @@ def main(argv):
         rows = []
         for side, entries in zip(sides, sizes):
             row = measure_window(args, entries)
+            row["find"] = measure_find(args, max(entries, 1))
             row["startup_s"] = median(side.times_s)
             row["startup_runs"] = side.times_s
             row["tree_rss_mib"] = median(side.peak_rss) / startup_bench.MIB
