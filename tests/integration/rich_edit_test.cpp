@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -976,6 +977,35 @@ GtkTextIter Find(GtkTextBuffer* buffer, const char* text) {
                                            nullptr))
       << text;
   return found;
+}
+
+// The colour of the pixel at (x, y) of the view's window, as the screen shows it.
+std::uint32_t PixelAt(GtkWidget* view, int x, int y) {
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), x, y, 1, 1);
+  if (shot == nullptr) return 0xFFFFFFFF;
+  const guchar* pixel = gdk_pixbuf_get_pixels(shot);
+  const std::uint32_t rgb = pixel[0] << 16 | pixel[1] << 8 | pixel[2];
+  g_object_unref(shot);
+  return rgb;
+}
+
+TEST_F(RichEditTest, ATablesCellsAndRowsAreDrawnApartByLines) {
+  edit_->LoadFromFile(LibreOfficeTableAndPicture().string());
+  edit_->SetSelStart(0);
+  ShowWindow();
+  GtkTextIter name = Find(Buffer(), "Name");
+  int top, height, x, y;
+  gtk_text_view_get_line_yrange(View(), &name, &top, &height);
+  const int left = gtk_text_view_get_left_margin(View());
+  gtk_text_view_buffer_to_window_coords(View(), GTK_TEXT_WINDOW_WIDGET, left, top, &x, &y);
+  constexpr std::uint32_t kLine = 0x8c949e;  // the grid's grey
+  GtkWidget* view = GTK_WIDGET(View());
+  // Drawn once the window is on the screen; under load that may take a while.
+  EXPECT_TRUE(PumpUntil([&] { return PixelAt(view, x + 800 / 15, y + height / 2) == kLine; }))
+      << "between Name and Address";
+  EXPECT_EQ(PixelAt(view, x + 4181 / 15, y + height / 2), kLine) << "between Address and Note";
+  EXPECT_EQ(PixelAt(view, x + 20, y), kLine) << "above the row";
+  EXPECT_NE(PixelAt(view, x + 800 / 15 + 20, y + height / 2 + 3), kLine) << "inside a cell";
 }
 
 TEST_F(RichEditTest, DeletingAPictureOrATableDeletesItAndTypingInACellKeepsIt) {

@@ -270,6 +270,12 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
                      return FALSE;
                    }),
                    this);
+  g_signal_connect_after(view, "draw",
+                         G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, Impl* impl) -> gboolean {
+                           gtk::DrawTableGrids(GTK_TEXT_VIEW(widget), cr, impl->tags);
+                           return FALSE;
+                         }),
+                         this);
 }
 
 TRichEdit::Impl::~Impl() {

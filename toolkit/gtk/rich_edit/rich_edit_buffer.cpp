@@ -171,15 +171,22 @@ std::string KeyOf(const richtext::ParagraphFormat& format) {
   return key;
 }
 
-// A row's cells begin where its definition's \cellx words put the cells before them (in
-// twips); its tabs go there.
-PangoTabArray* CellStops(const std::string& row) {
+// Where a row's cells begin in pixels: where its definition's \cellx words put the cells
+// before them (in twips, 15 a pixel), a little after the line between them.
+constexpr int kCellPadding = 4;
+std::vector<int> CellStarts(const std::string& row) {
   std::vector<int> stops;
   for (std::size_t at = row.find("\\cellx"); at != std::string::npos;
        at = row.find("\\cellx", at + 1)) {
     const int twips = std::atoi(row.c_str() + at + 6);
-    if (twips > 0 && twips < 1 << 20) stops.push_back(twips / 15 + 4);  // 15 twips a pixel
+    if (twips > 0 && twips < 1 << 20) stops.push_back(twips / 15 + kCellPadding);
   }
+  return stops;
+}
+
+// A row's tabs go where its cells begin.
+PangoTabArray* CellStops(const std::string& row) {
+  const std::vector<int> stops = CellStarts(row);
   if (stops.empty()) return nullptr;
   PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), TRUE);
   for (std::size_t i = 0; i < stops.size(); ++i)
@@ -199,9 +206,7 @@ GtkTextTag* FormatTags::TagForParagraph(
     const bool rtl = format->direction == richtext::Direction::kRightToLeft;
     g_object_set(tag, "direction", rtl ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR, nullptr);
   }
-  if (format->inTable) {  // a table's rows stand apart from the text, their cells at stops
-    const GdkRGBA shade{0.93, 0.94, 0.96, 1.0};
-    g_object_set(tag, "paragraph-background-rgba", &shade, "pixels-below-lines", 1, nullptr);
+  if (format->inTable) {  // a row's cells at stops, lines drawn between them
     if (PangoTabArray* tabs = CellStops(format->row.rtf)) {
       g_object_set(tag, "tabs", tabs, nullptr);
       pango_tab_array_free(tabs);
@@ -351,6 +356,36 @@ GdkPixbuf* NewObjectImage(const richtext::InlineObject& object, int widthLimit) 
   GdkPixbuf* scaled = gdk_pixbuf_scale_simple(decoded, width, height, GDK_INTERP_BILINEAR);
   g_object_unref(decoded);
   return scaled != nullptr ? scaled : NewPlaceholder(width, height);
+}
+
+void DrawTableGrids(GtkTextView* view, cairo_t* cr, const FormatTags& tags) {
+  if (!tags.HasParagraphTags()) return;
+  GdkRectangle shown;
+  gtk_text_view_get_visible_rect(view, &shown);
+  GtkTextIter line;
+  gtk_text_view_get_line_at_y(view, &line, shown.y, nullptr);
+  const int left = gtk_text_view_get_left_margin(view);
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0.55, 0.58, 0.62, 1.0);
+  cairo_set_line_width(cr, 1.0);
+  do {
+    int top, height;
+    gtk_text_view_get_line_yrange(view, &line, &top, &height);
+    if (top > shown.y + shown.height) break;
+    const auto format = tags.ParagraphFormatAt(line);
+    if (!format || !format->inTable) continue;
+    const std::vector<int> starts = CellStarts(format->row.rtf);
+    if (starts.empty()) continue;
+    int x, y;
+    gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_WIDGET, left, top, &x, &y);
+    cairo_rectangle(cr, x + 0.5, y + 0.5, starts.back() - kCellPadding, height - 1);
+    for (const int start : starts) {
+      cairo_move_to(cr, x + start - kCellPadding + 0.5, y);
+      cairo_line_to(cr, x + start - kCellPadding + 0.5, y + height);
+    }
+  } while (gtk_text_iter_forward_line(&line));
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 int TextWidthOf(GtkTextView* view) {

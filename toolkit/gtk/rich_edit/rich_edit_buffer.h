@@ -147,6 +147,10 @@ void ForgetLinks(GtkTextBuffer* buffer, const FormatTags& tags);
 // `widthLimit` pixels (0: no limit); anything else, and data that does not decode, a box of its
 // size. Never null.
 GdkPixbuf* NewObjectImage(const richtext::InlineObject& object, int widthLimit);
+// Draws the lines between the cells and rows of the tables shown in the view (its "draw"
+// handler, after the view drew itself).
+void DrawTableGrids(GtkTextView* view, cairo_t* cr, const FormatTags& tags);
+
 // The width in pixels a line of the view has for text and pictures; 0 before it has a size.
 int TextWidthOf(GtkTextView* view);
 // The index in FormatTags::objects of the object an image in the buffer shows, or -1.
