@@ -49,18 +49,20 @@ void OnLanguageFound(GObject* context, GAsyncResult* result, gpointer) {
   if (TurnOn(pending) == G_SOURCE_CONTINUE) g_timeout_add(kRetryMs, TurnOn, pending);
 }
 
-void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED || started) return;
+gboolean OnFirstKey(GtkWidget* widget, GdkEvent*, gpointer) {
+  if (started) return GDK_EVENT_PROPAGATE;
   started = true;
+  WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
   GTask* task = g_task_new(webkit_web_view_get_context(view), nullptr, OnLanguageFound, nullptr);
   g_task_run_in_thread(task, FindLanguage);
   g_object_unref(task);
+  return GDK_EVENT_PROPAGATE;
 }
 
 }  // namespace
 
 void AttachSpellChecking(PageFrame& frame) {
-  if (!started) g_signal_connect(frame.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+  if (!started) g_signal_connect(frame.view, "key-press-event", G_CALLBACK(OnFirstKey), nullptr);
 }
 
 }  // namespace toolkit::webkit
