@@ -64,12 +64,18 @@ def _pids_running(executable):
     return found
 
 
-def _has_ended(pid):
+def _stat_fields(pid):
+    """The fields of /proc/PID/stat after the command's name: state, parent pid, ..."""
     try:
         with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+            return stat.read().rsplit(")", 1)[1].split()
     except OSError:
-        return True
+        return None
+
+
+def _has_ended(pid):
+    fields = _stat_fields(pid)
+    return fields is None or fields[0] in ("Z", "X")
 
 
 def end_pid(pid, timeout=STOP_TIMEOUT_S):
@@ -191,8 +197,17 @@ class Program:
         return f"; its threads: {path.name}"
 
     def other_copies(self):
-        """Pids of further copies started from this program's executable (Home)."""
-        return [pid for pid in _pids_running(self.exe_path) if pid != self.pid]
+        """Pids of further copies started from this program's executable (Home). A child
+        that a copy (this one too) forked and that has not yet run the program it starts
+        shows the same executable: it is none, nor is the go-between of a double fork
+        (GLib's way to start a copy), which ends at once."""
+        running = set(_pids_running(self.exe_path))
+        copies = []
+        for pid in sorted(running - {self.pid}):
+            fields = _stat_fields(pid)
+            if fields and fields[0] not in ("Z", "X") and int(fields[1]) not in running:
+                copies.append(pid)
+        return copies
 
     def stop(self):
         """Ends this program and every further copy of it, each by its pid."""
