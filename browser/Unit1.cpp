@@ -5,6 +5,7 @@
 
 #include "favourites/Marcadores.h"
 #include "resources/resources.h"
+#include "toolkit/address_text.h"
 #include "toolkit/platform.h"
 
 namespace tamlo::embedded {
@@ -144,8 +145,7 @@ void TForm1::IEAddress1Exit(TObject*) {
 }
 
 String TrimAddress(std::string_view text) {
-  auto isBlank = [](char c) { return static_cast<unsigned char>(c) < 33; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && toolkit::IsBlankChar(text.front())) text.remove_prefix(1);
+  while (!text.empty() && toolkit::IsBlankChar(text.back())) text.remove_suffix(1);
   return String(text);
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "richtext/plain_text.h"
+#include "toolkit/address_text.h"
 
 namespace toolkit {
 
@@ -297,11 +298,7 @@ std::unique_ptr<PreparedTail> DocumentFile::TakePrepared() {
 namespace {
 
 bool HasScheme(const String& target) {
-  const std::size_t colon = target.find(':');
-  if (colon == String::npos || colon < 2) return false;  // "C:\..." is a drive, not a scheme
-  return std::all_of(
-      target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon),
-      [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+  return SchemeOf(target).size() >= 2;  // "C:\..." is a drive, not a scheme
 }
 
 // A file: address for an absolute path: each byte that may not stand in an address's path as

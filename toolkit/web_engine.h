@@ -83,9 +83,6 @@ std::unique_ptr<WebEngine> NewWebKitEngine(void* container);
 // "Note: text", "file:/tmp/x" and "javascript:..." are not addresses.
 bool IsAbsoluteAddress(std::string_view text);
 
-// True for text that is empty or holds only blanks and control characters (codes below 33).
-bool IsBlankText(std::string_view text);
-
 enum class EngineState { NotCreated, Creating, Ready, Failed };
 
 // The pane's contract over an engine. The first Navigate starts creating the engine; until

@@ -4,20 +4,13 @@
 #include <cctype>
 #include <utility>
 
+#include "toolkit/address_text.h"
 #include "toolkit/shown_title.h"
 #include "toolkit/web_engine.h"
 
 namespace toolkit {
 
 namespace {
-
-bool IsBlankChar(char c) {
-  return static_cast<unsigned char>(c) < 33;
-}
-
-bool IsSchemeChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' || c == '-';
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -37,17 +30,10 @@ bool IsOpaqueScheme(std::string_view scheme) {
 
 }  // namespace
 
-bool IsBlankText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsBlankChar);
-}
-
 bool IsAbsoluteAddress(std::string_view text) {
-  std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  std::string_view scheme = text.substr(0, colon);
-  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
-  if (!std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) return false;
-  std::string_view rest = text.substr(colon + 1);
+  const std::string_view scheme = SchemeOf(text);
+  if (scheme.empty()) return false;
+  std::string_view rest = text.substr(scheme.size() + 1);
   if (IsOpaqueScheme(scheme)) return !rest.empty() && !IsBlankChar(rest[0]);
   if (rest.size() <= 2 || !rest.starts_with("//") || IsBlankChar(text.back())) return false;
   bool hasControl = std::any_of(text.begin(), text.end(),

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/integration/rich_edit_window.h"
 #include "tests/support/main_loop.h"
 #include "toolkit/rich_edit.h"
 
 using tamlo::test::PumpUntil;
-using toolkit::TRichEdit;
 
 namespace {
 
@@ -93,26 +93,19 @@ GtkWidget* NextEntry(GtkWidget* menu, GtkWidget* entry) {
   return next;
 }
 
-class RichEditSpellTest : public ::testing::Test {
+class RichEditSpellTest : public tamlo::test::RichEditWindow {
  protected:
   void SetUp() override {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 600, 300);
-    edit_ = std::make_unique<TRichEdit>();
-    edit_->SetAutoURLDetect(true);
-    gtk_container_add(GTK_CONTAINER(window_), static_cast<GtkWidget*>(edit_->NativeWidget()));
+    RichEditWindow::SetUp();
     g_object_ref_sink(menu_);
   }
   void TearDown() override {
-    edit_.reset();
-    gtk_widget_destroy(window_);
+    RichEditWindow::TearDown();
     gtk_widget_destroy(menu_);
     g_object_unref(menu_);
-    PumpUntil([] { return !gtk_events_pending(); });
+    tamlo::test::PumpPending();
   }
 
-  GtkTextView* View() const { return GTK_TEXT_VIEW(edit_->TextWidget()); }
-  GtkTextBuffer* Buffer() const { return gtk_text_view_get_buffer(View()); }
   GspellChecker* Checker() const {
     return gspell_text_buffer_get_spell_checker(
         gspell_text_buffer_get_from_gtk_text_buffer(Buffer()));
@@ -126,10 +119,6 @@ class RichEditSpellTest : public ::testing::Test {
     ASSERT_TRUE(g_file_set_contents(path.c_str(), kListRtf, -1, nullptr));
     edit_->LoadFromFile(path);
   }
-  void Show() {
-    gtk_widget_show_all(window_);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window_) != 0; }));
-  }
   // The Language entry of the view's context menu, as a right click makes it.
   GtkWidget* LanguageEntry() {
     g_signal_emit_by_name(View(), "populate-popup", menu_);
@@ -141,9 +130,7 @@ class RichEditSpellTest : public ::testing::Test {
         GTK_CONTAINER(menu_), [](GtkWidget* item, gpointer) { gtk_widget_destroy(item); }, nullptr);
   }
 
-  GtkWidget* window_ = nullptr;
   GtkWidget* menu_ = gtk_menu_new();
-  std::unique_ptr<TRichEdit> edit_;
 };
 
 TEST_F(RichEditSpellTest, TheCheckerArrivesAfterTheFirstShowingAndMarksMisspeltWordsNotLinks) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "richtext/rtf_reader.h"
+#include "tests/integration/rich_edit_window.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/main_loop.h"
@@ -39,7 +40,7 @@ using toolkit::TRichEdit;
 namespace {
 
 void Pump() {
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  tamlo::test::PumpPending();
 }
 
 void PumpFor(int milliseconds) {
@@ -51,28 +52,12 @@ int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class RichEditTest : public ::testing::Test {
+class RichEditTest : public tamlo::test::RichEditWindow {
  protected:
-  void SetUp() override {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 600, 300);
-    edit_ = std::make_unique<TRichEdit>();
-    edit_->SetAutoURLDetect(true);
-    gtk_container_add(GTK_CONTAINER(window_), static_cast<GtkWidget*>(edit_->NativeWidget()));
-  }
-  void TearDown() override {
-    edit_.reset();
-    gtk_widget_destroy(window_);
-    Pump();
-  }
-
   fs::path File(const std::string& name) const { return dir_ / name; }
-  GtkTextView* View() const { return GTK_TEXT_VIEW(edit_->TextWidget()); }
-  GtkTextBuffer* Buffer() const { return gtk_text_view_get_buffer(View()); }
 
   void ShowWindow() {
-    gtk_widget_show_all(window_);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window_) != 0; }));
+    ASSERT_NO_FATAL_FAILURE(Show());
     PumpFor(300);  // the window manager places it
   }
 
@@ -129,8 +114,6 @@ class RichEditTest : public ::testing::Test {
 
   tamlo::test::ScratchFolder folder_{"richedit"};
   const fs::path& dir_ = folder_.Path();
-  GtkWidget* window_ = nullptr;
-  std::unique_ptr<TRichEdit> edit_;
 };
 
 const char kFormattedRtf[] =
