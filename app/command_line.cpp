@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include "resources/version.h"
-#include "toolkit/web_engine.h"
+#include "toolkit/browser_pane.h"
 
 namespace tamlo::app {
 

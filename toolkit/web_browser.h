@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include "toolkit/browser_pane.h"
 #include "toolkit/control.h"
 #include "toolkit/events.h"
-#include "toolkit/web_engine.h"
 
 namespace toolkit {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/unit/webbrowser/scripted_engine.h"
+#include "toolkit/browser_pane.h"
 #include "toolkit/page_commands.h"
-#include "toolkit/web_engine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "tests/support/case_name.h"
 #include "tests/unit/webbrowser/scripted_engine.h"
-#include "toolkit/web_engine.h"
+#include "toolkit/browser_pane.h"
 
 namespace {
 

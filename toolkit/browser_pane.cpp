@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "toolkit/address_text.h"
+#include "toolkit/browser_pane.h"
 #include "toolkit/shown_title.h"
-#include "toolkit/web_engine.h"
 
 namespace toolkit {
 
