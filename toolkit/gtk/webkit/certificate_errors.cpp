@@ -11,10 +11,10 @@
 
 #include "toolkit/certificate_faults.h"
 #include "toolkit/error_box.h"
-#include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/error_page.h"
 #include "toolkit/gtk/webkit/failed_loads.h"
 #include "toolkit/gtk/webkit/page_frame.h"
+#include "toolkit/gtk/webkit/user_navigation.h"
 
 namespace toolkit::webkit {
 

@@ -1,7 +1,6 @@
 #include "toolkit/gtk/webkit/downloads.h"
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,38 +11,22 @@
 #include "toolkit/gtk/webkit/download_window.h"
 #include "toolkit/gtk/webkit/question_dialog.h"
 #include "toolkit/gtk/webkit/site.h"
+#include "toolkit/gtk/webkit/user_navigation.h"
 
 namespace toolkit::webkit {
 
 namespace {
 
 constexpr const char* kDownloadKey = "tamlo-download";
-constexpr const char* kNavigationsKey = "tamlo-navigations";
-constexpr const char* kAskWhereKey = "tamlo-ask-where";  // the chooser's title
-constexpr std::size_t kNavigationsKept = 64;
+constexpr const char* kQuestionOpenKey = "tamlo-download-question";  // one of this page's
+constexpr const char* kAskWhereKey = "tamlo-ask-where";              // the chooser's title
 constexpr double kProgressInterval = 0.25;  // seconds between two updates of a row
-
-// The view's recent navigations and whether a user gesture started each; the newest first.
-struct Navigations {
-  std::deque<std::pair<String, bool>> byUri;
-  int userLoads = 0;          // loads asked for by LoadForUser whose navigation is still to come
-  bool questionOpen = false;  // a download question of this page is on screen
-};
-
-Navigations* NavigationsOf(WebKitWebView* view) {
-  return view ? static_cast<Navigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey))
-              : nullptr;
-}
 
 // A download the browser itself started (the context menu's Download Linked File) has no
 // navigation of the page behind it; one the page started has, with its gesture.
 bool StartedByUser(WebKitDownload* download) {
-  Navigations* navigations = NavigationsOf(webkit_download_get_web_view(download));
-  if (!navigations) return true;
   String uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  for (const auto& [navigated, gesture] : navigations->byUri)
-    if (navigated == uri) return gesture;
-  return true;
+  return NavigationHadGesture(webkit_download_get_web_view(download), uri).value_or(true);
 }
 
 // The engine by itself drops a response of a type it cannot show (unless it is an
@@ -58,27 +41,13 @@ gboolean DownloadWhatCannotBeShown(WebKitPolicyDecision* decision) {
   return TRUE;
 }
 
-gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return DownloadWhatCannotBeShown(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  Navigations* navigations = NavigationsOf(view);
-  bool gesture = webkit_navigation_action_is_user_gesture(action);
-  // The program's own loads come as "other" navigations without a gesture.
-  if (navigations->userLoads > 0 && !webkit_navigation_action_is_redirect(action) &&
-      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
-    --navigations->userLoads;
-    gesture = true;
-  }
-  auto& byUri = navigations->byUri;
-  // A server's redirect carries on the navigation before it, with its gesture.
-  if (webkit_navigation_action_is_redirect(action) && !byUri.empty())
-    gesture = gesture || byUri.front().second;
-  byUri.emplace_front(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
-                      gesture);
-  if (byUri.size() > kNavigationsKept) byUri.pop_back();
-  return FALSE;
+  return type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && DownloadWhatCannotBeShown(decision);
+}
+
+void SetQuestionOpen(WebKitWebView* view, bool open) {
+  g_object_set_data(G_OBJECT(view), kQuestionOpenKey, GINT_TO_POINTER(open ? 1 : 0));
 }
 
 // One download from its destination to its end.
@@ -139,16 +108,15 @@ void Download::Decide(const String& suggestedName) {
 // One question per page at a time: what a page starts meanwhile is refused unasked.
 void Download::AskFirst() {
   WebKitWebView* view = webkit_download_get_web_view(download_);
-  Navigations* navigations = NavigationsOf(view);
-  if (navigations->questionOpen) return Cancel();
-  navigations->questionOpen = true;
+  if (g_object_get_data(G_OBJECT(view), kQuestionOpenKey)) return Cancel();
+  SetQuestionOpen(view, true);
   Question question{"Download", SiteOfView(view) + " wants to save a file: " + name_,
                     "The page started this download by itself, not after a click.", "Save",
                     "Cancel"};
   g_object_ref(download_);
   g_object_ref(view);
   webkit::Ask(GTK_WIDGET(view), question, [this, view](bool save) {
-    NavigationsOf(view)->questionOpen = false;
+    SetQuestionOpen(view, false);
     g_object_unref(view);
     std::unique_ptr<WebKitDownload, void (*)(gpointer)> held(download_, g_object_unref);
     // The download may have failed while the question was open: then there is nothing to
@@ -364,10 +332,6 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "finished", G_CALLBACK(OnFinished), nullptr);
 }
 
-void DeleteNavigations(gpointer data) {
-  delete static_cast<Navigations*>(data);
-}
-
 }  // namespace
 
 void AttachDownloads(WebKitWebContext* context) {
@@ -375,8 +339,7 @@ void AttachDownloads(WebKitWebContext* context) {
   Application->SetCloseCheck(MayQuit);
 }
 
-void AttachDownloadGestures(WebKitWebView* view) {
-  g_object_set_data_full(G_OBJECT(view), kNavigationsKey, new Navigations, DeleteNavigations);
+void AttachPageDownloads(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
 }
 
@@ -384,11 +347,6 @@ void DownloadAskingWhere(WebKitWebView* view, const char* uri, const char* title
   WebKitDownload* download = webkit_web_view_download_uri(view, uri);
   g_object_set_data_full(G_OBJECT(download), kAskWhereKey, g_strdup(title), g_free);
   g_object_unref(download);
-}
-
-void LoadForUser(WebKitWebView* view, const char* uri) {
-  if (Navigations* navigations = NavigationsOf(view)) ++navigations->userLoads;
-  webkit_web_view_load_uri(view, uri);
 }
 
 }  // namespace toolkit::webkit

@@ -13,16 +13,12 @@ namespace toolkit::webkit {
 // window's closing ask first while downloads run ("Quit and cancel 1 download?").
 void AttachDownloads(WebKitWebContext* context);
 
-// Follows which navigations of the view a user gesture started, so that a download the
-// page's script started on its own is asked about.
-void AttachDownloadGestures(WebKitWebView* view);
+// Makes what the view cannot show a download, and has a download that no user gesture
+// started (AttachUserNavigation follows them) asked about, one question at a time.
+void AttachPageDownloads(WebKitWebView* view);
 
 // Starts downloading `uri` for the user, who is first asked where to save it (a file
 // chooser titled `title`, in the download folder, with the suggested name filled in).
 void DownloadAskingWhere(WebKitWebView* view, const char* uri, const char* title);
-
-// Loads the address the user gave (typed, chosen from the favourites): a download it leads
-// to is the user's, although the engine reports no gesture for it.
-void LoadForUser(WebKitWebView* view, const char* uri);
 
 }  // namespace toolkit::webkit

@@ -1,20 +1,19 @@
 // The WebKitGTK 4.1 engine: a WebKitWebView, in its page frame, inside the pane's box. Only
 // this folder includes WebKit. The engine carries out primitives and reports the view's
-// changes; every decision about them is the pane's.
+// changes; it decides nothing: the pane does, and two features beside it (display_reach.cpp:
+// whether a web process can start here; stopped_page.cpp: the page whose process stopped).
 #include <gtk/gtk.h>
-#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
+#include "toolkit/gtk/webkit/display_reach.h"
 #include "toolkit/gtk/webkit/document_title.h"
-#include "toolkit/gtk/webkit/downloads.h"
-#include "toolkit/gtk/webkit/error_page.h"
-#include "toolkit/gtk/webkit/failed_loads.h"
 #include "toolkit/gtk/webkit/page_frame.h"
 #include "toolkit/gtk/webkit/script_dialogs.h"
+#include "toolkit/gtk/webkit/stopped_page.h"
+#include "toolkit/gtk/webkit/user_navigation.h"
 #include "toolkit/gtk/webkit/view_commands.h"
 #include "toolkit/gtk/webkit/web_context.h"
 #include "toolkit/web_engine.h"
@@ -25,39 +24,6 @@ namespace {
 
 String OrEmpty(const char* text) {
   return text ? String(text) : String();
-}
-
-bool IsSocket(const String& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-// The sandboxed web process reaches the display only through its socket file: an X display
-// on the local machine (":0", "unix:0.0") through /tmp/.X11-unix, a Wayland display through
-// its socket in XDG_RUNTIME_DIR. Over TCP, or with the socket file gone, the web process
-// cannot start, and WebKit ends the whole program when that happens; so it must be known
-// before the view is made.
-bool SandboxCanReachDisplay() {
-  GdkDisplay* display = gdk_display_get_default();
-  String name = display ? OrEmpty(gdk_display_get_name(display)) : String();
-  if (name.empty()) return false;
-  std::size_t colon = name.rfind(':');
-  if (colon == String::npos) {  // a Wayland socket name
-    if (name.front() == '/') return IsSocket(name);
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && IsSocket(String(runtime) + "/" + name);
-  }
-  String host = name.substr(0, colon);
-  if (!host.empty() && host != "unix") return false;
-  String number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
-  return !number.empty() && IsSocket("/tmp/.X11-unix/X" + number);
-}
-
-webkit::ErrorPage StoppedPageNotice(const String& uri, WebKitWebProcessTerminationReason reason) {
-  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                        ? "It used more memory than the system allows."
-                        : "The process showing it ended unexpectedly.";
-  return {"This page stopped working", String(why) + " Try Again loads it in a new one.", uri};
 }
 
 class WebKitEngine final : public WebEngine {
@@ -81,18 +47,13 @@ class WebKitEngine final : public WebEngine {
   void ReloadBypassingCache() override {
     Navigate([view = view_] { webkit_web_view_reload_bypass_cache(view); });
   }
-  void StopLoading() override {
-    webkit::NoteStopRequested(view_);
-    webkit_web_view_stop_loading(view_);
-  }
+  void StopLoading() override { webkit::StopForUser(view_); }
   void RunViewCommand(PageCommand command) override { webkit::RunOnView(view_, command); }
   bool CanGoBack() const override { return webkit_web_view_can_go_back(view_); }
   bool CanGoForward() const override { return webkit_web_view_can_go_forward(view_); }
   bool IsLoading() const override { return webkit_web_view_is_loading(view_); }
   String Title() const override;
-  String Uri() const override {
-    return stopped_ ? stopped_->uri : OrEmpty(webkit_web_view_get_uri(view_));
-  }
+  String Uri() const override { return stopped_.Uri(OrEmpty(webkit_web_view_get_uri(view_))); }
 
  private:
   static void OnTitle(GObject*, GParamSpec*, gpointer self);
@@ -113,13 +74,7 @@ class WebKitEngine final : public WebEngine {
   webkit::PageFrame frame_;
   WebEngineListener* listener_ = nullptr;
   bool pageShown_ = false;  // a page has been committed: the web process did start
-  // The page whose web process stopped, until the next load starts: WebKit empties the
-  // view's title and address just after it reports the end of the process.
-  struct StoppedPage {
-    String title;
-    String uri;
-  };
-  std::optional<StoppedPage> stopped_;
+  webkit::StoppedPage stopped_;
   std::optional<webkit::DocumentTitleReader> titleReader_;
   // The start of the document's own title as last read (see ViewTitleIsCut).
   std::optional<String> documentTitle_;
@@ -134,11 +89,10 @@ bool ViewTitleIsCut(const char* title) {
 }
 
 String WebKitEngine::Title() const {
-  if (stopped_) return stopped_->title;
   String title = OrEmpty(webkit_web_view_get_title(view_));
   if (ViewTitleIsCut(title.c_str()) && documentTitle_ && documentTitle_->starts_with(title))
-    return *documentTitle_;
-  return title;
+    title = *documentTitle_;
+  return stopped_.Title(title);
 }
 
 WebKitEngine::~WebKitEngine() {
@@ -156,7 +110,7 @@ void WebKitEngine::Disconnect() {
 void WebKitEngine::Create(WebEngineListener& listener) {
   listener_ = &listener;
   WebKitWebContext* context = webkit::SharedWebContext();
-  if (webkit::SandboxEnabled() && !SandboxCanReachDisplay()) {
+  if (!webkit::WebProcessCanReachDisplay()) {
     listener_->EngineFailed();
     return;
   }
@@ -165,8 +119,8 @@ void WebKitEngine::Create(WebEngineListener& listener) {
   gtk_box_pack_start(GTK_BOX(container_), frame_.root, TRUE, TRUE, 0);
   // The page's keys and menu go through the pane, so the window follows as for its buttons.
   webkit::RouteCommands(view_, [this](PageCommand command) { listener_->EngineCommand(command); });
-  // New-window requests ("create") and script dialogs ("script-dialog") keep WebKit's own
-  // handling: no handler of ours is connected to them.
+  // New-window requests ("create") and script dialogs ("script-dialog") are the page frame's
+  // (new_windows.cpp, script_dialogs.cpp): here only what the pane hears of.
   g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
   g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnLoading), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
@@ -203,7 +157,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
   auto* engine = static_cast<WebKitEngine*>(self);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      engine->stopped_.reset();
+      engine->stopped_.Forget();
       break;
     case WEBKIT_LOAD_COMMITTED:
       engine->pageShown_ = true;
@@ -235,9 +189,7 @@ void WebKitEngine::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminati
   // Ended on purpose: a page that kept a navigation from starting; that navigation follows.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (engine->pageShown_) {
-    engine->stopped_ = StoppedPage{engine->Title(), engine->Uri()};
-    webkit::ShowErrorPage(engine->frame_, StoppedPageNotice(engine->stopped_->uri, reason));
-    return;
+    return engine->stopped_.Show(engine->frame_, engine->Title(), engine->Uri(), reason);
   }
   engine->Disconnect();
   gtk_widget_hide(GTK_WIDGET(engine->view_));

@@ -1,12 +1,12 @@
 #include "toolkit/gtk/webkit/failed_loads.h"
 
 #include "toolkit/gtk/webkit/page_frame.h"
+#include "toolkit/gtk/webkit/user_navigation.h"
 
 namespace toolkit::webkit {
 
 namespace {
 
-constexpr char kStopRequested[] = "tamlo-stop-requested";
 constexpr char kStartedUri[] = "tamlo-started-uri";
 constexpr char kErrorPageFor[] = "tamlo-error-page-for";
 
@@ -137,7 +137,7 @@ gboolean ShowIfNotReplaced(gpointer data) {
 }
 
 void ShowUnlessReplaced(WebKitWebView* view, const char* uri, const GError* error) {
-  if (g_object_get_data(G_OBJECT(view), kStopRequested)) return;
+  if (StopRequested(view)) return;
   auto* cancelled = new CancelledLoad{WEBKIT_WEB_VIEW(g_object_ref(view)), uri,
                                       FailureReason(error, HostOf(uri)), LoadEventsOf(view)};
   g_timeout_add(kReplacedLoadMs, ShowIfNotReplaced, cancelled);
@@ -173,7 +173,6 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   GObject* object = G_OBJECT(view);
   g_object_set_data(object, kLoadEvents, GUINT_TO_POINTER(LoadEventsOf(view) + 1));
   if (event == WEBKIT_LOAD_STARTED) {
-    g_object_set_data(object, kStopRequested, nullptr);
     g_object_set_data_full(object, kStartedUri, g_strdup(UriOfView(view).c_str()), g_free);
     return;
   }
@@ -214,10 +213,6 @@ void LoadErrorPage(WebKitWebView* view, const ErrorPage& page) {
   std::string html = ErrorPageHtml(page);
   g_object_set_data_full(G_OBJECT(view), kErrorPageFor, g_strdup(page.address.c_str()), g_free);
   webkit_web_view_load_alternate_html(view, html.c_str(), page.address.c_str(), nullptr);
-}
-
-void NoteStopRequested(WebKitWebView* view) {
-  g_object_set_data(G_OBJECT(view), kStopRequested, GINT_TO_POINTER(1));
 }
 
 void AttachFailedLoads(PageFrame& frame) {

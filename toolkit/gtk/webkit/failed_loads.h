@@ -23,8 +23,4 @@ void LoadErrorPage(WebKitWebView* view, const ErrorPage& page);
 // The HTML of that page, with every text of `page` escaped.
 std::string ErrorPageHtml(const ErrorPage& page);
 
-// The Stop command is about to stop `view`'s load: the cancelled load it causes is not an
-// error to show.
-void NoteStopRequested(WebKitWebView* view);
-
 }  // namespace toolkit::webkit

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "toolkit/gtk/webkit/blocked_windows.h"
-#include "toolkit/gtk/webkit/downloads.h"
 #include "toolkit/gtk/webkit/page_frame.h"
+#include "toolkit/gtk/webkit/user_navigation.h"
 #include "toolkit/page_address.h"
 #include "toolkit/window_requests.h"
 

@@ -18,6 +18,7 @@
 #include "toolkit/gtk/webkit/progress_line.h"
 #include "toolkit/gtk/webkit/script_dialogs.h"
 #include "toolkit/gtk/webkit/spell_checking.h"
+#include "toolkit/gtk/webkit/user_navigation.h"
 
 namespace toolkit::webkit {
 
@@ -26,7 +27,8 @@ namespace {
 // The features every view gets, each in a file of its own beside the engine.
 void AttachFeatures(PageFrame& frame) {
   AttachCompositing(frame);
-  AttachDownloadGestures(frame.view);
+  AttachUserNavigation(frame.view);
+  AttachPageDownloads(frame.view);
   AttachPermissions(frame.view);
   AttachAuthentication(frame.view);
   AttachFormResubmission(frame.view);
