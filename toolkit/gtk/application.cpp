@@ -6,8 +6,7 @@
 
 #include <csignal>
 
-#include "toolkit/gtk/webkit/engine_environment.h"
-#include "toolkit/gtk/webkit/sandbox_check.h"
+#include "toolkit/gtk/web_engine_start.h"
 
 namespace toolkit {
 
@@ -28,12 +27,8 @@ TApplication* Application = &theApplication;
 
 void TApplication::Initialize() {
   // Before GTK starts its threads: the engine's switches for the whole process are
-  // environment variables.
-  webkit::PrepareEngineEnvironment(webkit::MachineHasGpu());
-  // Whether the engine's sandbox can start is found out by a short run of bubblewrap (some
-  // 35 ms), which goes on while GTK starts and the windows are built; the engine reads the
-  // answer before its first view. Started after GTK, it kept the engine waiting some 6 ms.
-  webkit::StartSandboxCheck();
+  // environment variables, and its sandbox check overlaps with GTK's start.
+  gtk::PrepareWebEngine();
   // A plain GTK main loop rather than GtkApplication: a second copy of the program must be a
   // process of its own, never handed over to the first.
   if (!applicationId_.empty()) g_set_prgname(applicationId_.c_str());
