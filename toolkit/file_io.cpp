@@ -380,6 +380,40 @@ bool CreateNewFile(const String& path) {
 
 namespace {
 
+// The file whose first bytes the write keeps, open for reading, while it is still the one
+// `expected` names and holds those bytes; an invalid descriptor otherwise.
+FileDescriptor OpenExpected(const String& target, const FileIdentity& expected,
+                            std::uint64_t kept) {
+  FileDescriptor source(::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  struct stat opened;
+  if (!source.valid() || ::fstat(source.get(), &opened) != 0 ||
+      !(IdentityFrom(opened) == expected) || static_cast<std::uint64_t>(opened.st_size) < kept)
+    return FileDescriptor();
+  return source;
+}
+
+// Gives the temporary file the old file's owner and mode (a new file's mode where there was
+// none), the bytes kept and the new ones, on the disk, and a name. An errno, 0 when whole.
+int FillTemporary(Temporary& temporary, const struct stat* old, const NewContent& content,
+                  const String& directory, const String& prefix) {
+  const int file = temporary.file.get();
+  if (old) {
+    if (::fchown(file, old->st_uid, old->st_gid) != 0) {
+      // Only a privileged process may give a file away; the file then becomes the writer's.
+    }
+    if (::fchmod(file, old->st_mode & 07777) != 0) return errno;
+  } else if (::fchmod(file, NewFileMode()) != 0) {
+    return errno;
+  }
+  if (content.source >= 0)
+    if (int error = CopyPrefix(content.source, file, content.kept)) return error;
+  if (int error = WriteAll(file, content.bytes)) return error;
+  if (::fsync(file) != 0) return errno;
+  // An unnamed file is named only now that it is whole; it keeps its lock until renamed.
+  if (temporary.name.empty()) return LinkTemporary(temporary, directory, prefix);
+  return 0;
+}
+
 // Writes `content` in place of the file, as ReplaceFileContent says. With `expected`, only
 // while the file is the one it names and a temporary file can be made: nullopt otherwise.
 std::optional<FileIdentity> Replace(const String& path, NewContent content, TemporaryFiles kind,
@@ -395,12 +429,8 @@ std::optional<FileIdentity> Replace(const String& path, NewContent content, Temp
   FileDescriptor source;
   if (expected != nullptr) {
     if (!exists) return std::nullopt;
-    source = FileDescriptor(::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    struct stat opened;
-    if (!source.valid() || ::fstat(source.get(), &opened) != 0 ||
-        !(IdentityFrom(opened) == *expected) ||
-        static_cast<std::uint64_t>(opened.st_size) < content.kept)
-      return std::nullopt;
+    source = OpenExpected(target, *expected, content.kept);
+    if (!source.valid()) return std::nullopt;
     content.source = source.get();
   }
 
@@ -437,22 +467,8 @@ std::optional<FileIdentity> Replace(const String& path, NewContent content, Temp
     if (!temporary.name.empty()) ::unlink(temporary.name.c_str());
     Fail("write", path, error);
   };
-  if (exists) {
-    if (::fchown(temporary.file.get(), info.st_uid, info.st_gid) != 0) {
-      // Only a privileged process may give a file away; the file then becomes the writer's.
-    }
-    if (::fchmod(temporary.file.get(), info.st_mode & 07777) != 0) failAndRemove(errno);
-  } else if (::fchmod(temporary.file.get(), NewFileMode()) != 0) {
-    failAndRemove(errno);
-  }
-  if (content.source >= 0)
-    if (int error = CopyPrefix(content.source, temporary.file.get(), content.kept))
-      failAndRemove(error);
-  if (int error = WriteAll(temporary.file.get(), content.bytes)) failAndRemove(error);
-  if (::fsync(temporary.file.get()) != 0) failAndRemove(errno);
-  // An unnamed file is named only now that it is whole; it keeps its lock until renamed.
-  if (temporary.name.empty())
-    if (int error = LinkTemporary(temporary, directory, prefix)) failAndRemove(error);
+  if (int error = FillTemporary(temporary, exists ? &info : nullptr, content, directory, prefix))
+    failAndRemove(error);
   if (::rename(temporary.name.c_str(), target.c_str()) != 0) failAndRemove(errno);
   const FileIdentity written = IdentityOfOpen(temporary.file.get(), path);  // renamed: its ctime
   if (int error = temporary.file.Close()) Fail("write", path, error);
