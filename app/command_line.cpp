@@ -1,16 +1,12 @@
 #include "app/command_line.h"
 
 #include "resources/version.h"
+#include "toolkit/address_text.h"
 #include "toolkit/browser_pane.h"
 
 namespace tamlo::app {
 
 namespace {
-
-bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~' || c == '/';
-}
 
 CommandLine Refused(std::string message) {
   return {CommandAction::Refuse, {}, std::move(message)};
@@ -22,27 +18,12 @@ std::string AddressOf(std::string_view operand, const std::filesystem::path& wor
   std::error_code error;
   std::filesystem::path path = workingFolder / std::filesystem::path(operand);
   if (path.is_absolute() && std::filesystem::exists(path, error))
-    return FileAddress(path.lexically_normal());
+    return toolkit::FileAddress(path.lexically_normal().native());
   if (toolkit::IsAbsoluteAddress(operand)) return std::string(operand);
   return {};
 }
 
 }  // namespace
-
-std::string FileAddress(const std::filesystem::path& absolutePath) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string address = "file://";
-  for (unsigned char c : absolutePath.native()) {
-    if (IsUnreserved(c)) {
-      address += static_cast<char>(c);
-    } else {
-      address += '%';
-      address += kHex[c >> 4];
-      address += kHex[c & 15];
-    }
-  }
-  return address;
-}
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              const std::filesystem::path& workingFolder) {

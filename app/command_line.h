@@ -26,10 +26,6 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              const std::filesystem::path& workingFolder);
 
-// The file: address of an absolute path, each byte outside the unreserved set and "/"
-// percent-encoded.
-std::string FileAddress(const std::filesystem::path& absolutePath);
-
 std::string UsageText(std::string_view programName);
 std::string VersionText();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <string_view>
 
 namespace toolkit {
@@ -31,6 +32,25 @@ inline std::string_view SchemeOf(std::string_view text) {
   };
   if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
   return std::all_of(scheme.begin(), scheme.end(), isSchemeChar) ? scheme : std::string_view();
+}
+
+// The file: address of an absolute path: each byte that may not stand in an address's path
+// (anything but letters, digits and "!$&'()*+,-./:=@_~") as %XX.
+inline std::string FileAddress(std::string_view absolutePath) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kAsTheyAre = "!$&'()*+,-./:=@_~";
+  std::string address = "file://";
+  for (const unsigned char c : absolutePath) {
+    if (c < 0x80 &&
+        (std::isalnum(c) || kAsTheyAre.find(static_cast<char>(c)) != std::string_view::npos)) {
+      address += static_cast<char>(c);
+    } else {
+      address += '%';
+      address += kHex[c >> 4];
+      address += kHex[c & 15];
+    }
+  }
+  return address;
 }
 
 }  // namespace toolkit

@@ -301,25 +301,6 @@ bool HasScheme(const String& target) {
   return SchemeOf(target).size() >= 2;  // "C:\..." is a drive, not a scheme
 }
 
-// A file: address for an absolute path: each byte that may not stand in an address's path as
-// %XX.
-String FileAddress(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kAsTheyAre = "!$&'()*+,-./:=@_~";
-  String address = "file://";
-  for (const unsigned char c : path) {
-    if (c < 0x80 &&
-        (std::isalnum(c) || kAsTheyAre.find(static_cast<char>(c)) != std::string_view::npos)) {
-      address += static_cast<char>(c);
-    } else {
-      address += '%';
-      address += kHex[c >> 4];
-      address += kHex[c & 15];
-    }
-  }
-  return address;
-}
-
 }  // namespace
 
 String DocumentFile::LinkTarget(const String& target) const {

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "toolkit/address_text.h"
+
 namespace {
 
 using tamlo::app::CommandAction;
@@ -28,7 +30,7 @@ class CommandLineTest : public testing::Test {
     return ParseCommandLine(arguments, folder_);
   }
   std::string Address(const std::string& relative) const {
-    return tamlo::app::FileAddress(folder_ / relative);
+    return toolkit::FileAddress((folder_ / relative).native());
   }
 
   std::filesystem::path folder_;
@@ -60,9 +62,11 @@ TEST_F(CommandLineTest, OperandsBecomeThePagesInOrder) {
 }
 
 TEST_F(CommandLineTest, FileAddressesEscapeWhatAnAddressCannotHold) {
-  EXPECT_EQ(tamlo::app::FileAddress("/tmp/a b/ünï 100%#?.html"),
+  EXPECT_EQ(toolkit::FileAddress("/tmp/a b/ünï 100%#?.html"),
             "file:///tmp/a%20b/%C3%BCn%C3%AF%20100%25%23%3F.html");
-  EXPECT_EQ(tamlo::app::FileAddress("/srv/A-z_0.9~/x"), "file:///srv/A-z_0.9~/x");
+  EXPECT_EQ(toolkit::FileAddress("/srv/A-z_0.9~/x"), "file:///srv/A-z_0.9~/x");
+  EXPECT_EQ(toolkit::FileAddress("/srv/(a)&b=c:d@e!.html"), "file:///srv/(a)&b=c:d@e!.html")
+      << "what a path may hold stays as it is";
 }
 
 TEST_F(CommandLineTest, HelpAndVersionWinOverEverythingAfterThem) {
