@@ -156,8 +156,31 @@ void DocumentFile::NoteAppended(std::string_view paragraphs, bool lastLineEmpty,
   entries_.push_back(Entry{std::string(paragraphs), lastLineEmpty, format});
 }
 
+// Typed text goes to the end of another copy's file where it starts a line of its own (on an
+// empty last line or after a line break) or goes on with this copy's last append in its
+// format. Text that goes on with a line the file held is an edit of that line.
+void DocumentFile::NoteTyped(std::string_view text, bool lastLineEmpty,
+                             const richtext::CharFormat& format) {
+  if (inStep_) appended_.push_back(richtext::Run{std::string(text), format});
+  if (changes_ == Changes::kOther) return;
+  if (!lastLineEmpty && !entries_.empty()) {
+    if (entries_.back().format != format) return Edited();
+    entries_.back().paragraphs += text;
+    return;
+  }
+  if (!lastLineEmpty && !text.starts_with('\n')) return Edited();
+  if (!lastLineEmpty) text.remove_prefix(1);
+  changes_ = Changes::kAppended;
+  entries_.push_back(Entry{std::string(text), false, format, true});
+}
+
 void DocumentFile::Forget() {
   LeaveStep();
+  Edited();
+}
+
+// The document changed other than at its end: the file, if written whole, is still in step.
+void DocumentFile::Edited() {
   changes_ = Changes::kOther;
   entries_.clear();
 }
@@ -208,7 +231,10 @@ void DocumentFile::Merge(const String& path) {
   richtext::Document& merged = parsed->document;
   for (const Entry& entry : entries_) {
     const bool lastLineEmpty = merged.paragraphs.back().runs.empty();
-    AddLines(merged.paragraphs, AppendedLines(entry.paragraphs, lastLineEmpty), entry.format);
+    if (!entry.typed)
+      AddLines(merged.paragraphs, AppendedLines(entry.paragraphs, lastLineEmpty), entry.format);
+    else
+      AddLines(merged.paragraphs, (lastLineEmpty ? "" : "\n") + entry.paragraphs, entry.format);
   }
   richtext::RtfEnding ending;
   const FileIdentity written = ReplaceFileContent(path, richtext::WriteRtf(merged, ending));

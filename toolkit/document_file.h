@@ -74,9 +74,11 @@ class DocumentFile {
   bool Reading() const { return parsing_.valid(); }
 
   // The document's changes. Appended: text whose paragraphs '\n' ends, added at the end in
-  // `format` as AppendedLines gives it for `paragraphs`. Forget: any other change.
+  // `format` as AppendedLines gives it for `paragraphs`. Typed: `text` inserted after the end
+  // in `format`, as it is, on a last line that was empty or not. Forget: any other change.
   void NoteAppended(std::string_view paragraphs, bool lastLineEmpty,
                     const richtext::CharFormat& format);
+  void NoteTyped(std::string_view text, bool lastLineEmpty, const richtext::CharFormat& format);
   void Forget();
   // The document changed since the file was last read or written.
   bool Modified() const { return changes_ != Changes::kNone; }
@@ -103,11 +105,15 @@ class DocumentFile {
 
  private:
   enum class Changes { kNone, kAppended, kOther };
+  // An append as another copy's file takes it: an Add's paragraphs, or typed text that
+  // starts a line of its own (typed).
   struct Entry {
     std::string paragraphs;
     bool lastLineEmpty;
     richtext::CharFormat format;
+    bool typed = false;
   };
+  void Edited();
   void LeaveStep();
   void Unchanged(const String& path, const std::optional<FileIdentity>& identity);
   bool ChangedElsewhere(const String& path) const;

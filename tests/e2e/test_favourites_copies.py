@@ -79,7 +79,10 @@ class FavouritesCopiesTest(harness.E2ECase):
         window = favourites.open_favourites(self.program)
         interact.click_at(*accessibility.centre(window.list))
         interact.type_text("Typed here")
-        harness.wait_for(lambda: "Typed here" in window.text(), 10, "the typed text in the list")
+        interact.key("Home")  # typing before text is an edit; after the end it would be an Add
+        interact.type_text("Edited: ")
+        harness.wait_for(lambda: "Edited: Typed here" in window.text(), 10,
+                         "the typed text in the list")
         window.close_with_close_box()
         self.add(windows["second"])
         theirs = self.program.favourites_path.read_bytes()
@@ -93,12 +96,33 @@ class FavouritesCopiesTest(harness.E2ECase):
         self.assertIn(f'"{kept[0]}"', box.message)
         with open(kept[0], "rb") as replaced:
             self.assertEqual(theirs, replaced.read())
-        self.assertEqual(["Typed here"],
+        self.assertEqual(["Edited: Typed here"],
                          favourites.file_paragraphs(self.program.favourites_path))
 
         self.close(windows["second"])  # it changed nothing since its Add: it writes nothing
-        self.assertEqual(["Typed here"],
+        self.assertEqual(["Edited: Typed here"],
                          favourites.file_paragraphs(self.program.favourites_path))
+
+    def test_a_line_typed_after_the_end_goes_after_what_the_other_copy_added(self):
+        windows = self.start_two_copies()
+        interact.activate(windows["first"].x_window)
+        window = favourites.open_favourites(self.program)
+        interact.click_at(*accessibility.centre(window.list))
+        interact.key("ctrl+End")
+        interact.type_text("Typed here")
+        harness.wait_for(lambda: "Typed here" in window.text(), 10, "the typed text in the list")
+        window.close_with_close_box()
+        dates = {favourites.short_date()}
+        self.add(windows["second"])
+        dates.add(favourites.short_date())
+
+        interact.close_with_keyboard(windows["first"].x_window)
+        self.assertEqual(0, self.program.wait_exit(timeout=20), "no box, the exit")
+        self.assertEqual([], glob.glob(f"{self.program.favourites_path}.replaced-*.rtf"))
+        self.assertIn(favourites.file_paragraphs(self.program.favourites_path),
+                      [[f"{date}: Page B", self.pages.url("/b.html"), "Typed here"]
+                       for date in dates])
+        self.close(windows["second"])
 
 
 if __name__ == "__main__":

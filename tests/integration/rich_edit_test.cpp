@@ -27,6 +27,7 @@
 #include "tests/support/main_loop.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged.h"
+#include "toolkit/document_file.h"
 #include "toolkit/file_io.h"
 #include "toolkit/gtk/rich_edit/rich_edit_buffer.h"
 
@@ -776,6 +777,11 @@ TEST_F(RichEditTest, AWriteAfterAppendsGivesTheFileAWholeWriteGives) {
          edit_->SetSelStart(3);
          Type("typed ");
        }},
+      {"after typing after the end",
+       [this] {
+         edit_->SetSelStart(1 << 30);
+         for (const char c : std::string("\nhttp://typed.example/")) Type(std::string(1, c));
+       }},
       {"after undoing",
        [this] {
          edit_->Append("undone");
@@ -834,6 +840,58 @@ TEST_F(RichEditTest, TheFileJustWrittenIsNotReadAgainButAChangedOneIs) {
   edit_->Append("added");
   edit_->SaveToFile(File("list.ini"));
   EXPECT_EQ(richtext::ReadRtf(Get(File("list.ini"))).PlainText(), "changed\nELSEWHERE\nadded");
+}
+
+// Text typed after the end of the list goes after what another copy wrote to the file
+// meanwhile; an undo of it, or typing in the middle, is an edit: the other copy's version is
+// then kept beside the file.
+TEST_F(RichEditTest, TextTypedAfterTheEndGoesAfterWhatAnotherCopyWroteMeanwhile) {
+  const struct {
+    const char* name;
+    std::function<void()> type;
+    const char* written;  // what the file then holds
+    bool keptAside;
+  } cases[] = {
+      {"a line typed after the end",
+       [this] {
+         edit_->SetSelStart(1 << 30);
+         for (const char c : std::string("\nhttp://mine.example/")) Type(std::string(1, c));
+       },
+       "first\nsecond\ntheirs\nhttp://mine.example/", false},
+      {"typed after the end, then undone",
+       [this] {
+         edit_->SetSelStart(1 << 30);
+         Type("\nhttp://mine.example/");
+         ASSERT_TRUE(edit_->Undo());
+       },
+       "first\nsecond", true},
+      {"typed in the middle",
+       [this] {
+         edit_->SetSelStart(5);
+         Type(" mine");
+       },
+       "first mine\nsecond", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(File("list.ini"), "{\\rtf1\\ansi first\\par second}");
+    edit_->LoadFromFile(File("list.ini"));
+    View();
+    c.type();
+    Put(File("list.ini"), "{\\rtf1\\ansi first\\par second\\par theirs}");  // another copy
+    bool keptAside = false;
+    try {
+      edit_->SaveToFile(File("list.ini"));
+    } catch (const toolkit::EFileKeptAside& kept) {
+      keptAside = true;
+      fs::remove(kept.KeptIn());
+    }
+    EXPECT_EQ(keptAside, c.keptAside);
+    EXPECT_EQ(richtext::ReadRtf(Get(File("list.ini"))).PlainText(), c.written);
+    std::string shown = edit_->Text();
+    std::erase(shown, '\r');
+    EXPECT_EQ(shown, c.written) << "the list shows the file";
+  }
 }
 
 // A list read on another thread is the file's from the first moment anyone looks at it: every

@@ -56,6 +56,9 @@ TEST_F(DocumentFileTest, AWriteAfterAppendsGivesTheFileAWholeWriteGives) {
       {"right after the write", [](Edited&) {}},
       {"with the first part made ready between the writes", [](Edited&) {}, true},
       {"after another change", [](Edited& edited) { edited.file.Forget(); }, true},
+      {"after typing on a line of its own at the end",
+       [](Edited& edited) { edited.Type("\ntyped http://t.example/"); }, true},
+      {"after typing on the file's last line", [](Edited& edited) { edited.Type(" typed"); }},
       {"where the end is not as noted", [](Edited&) {}, true, false},
       {"in a format the file has not", [](Edited&) {}, true, true, bold},
   };

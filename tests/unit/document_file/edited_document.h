@@ -72,6 +72,12 @@ struct Edited {
     toolkit::AddLines(shown.paragraphs, toolkit::AppendedLines(paragraphs, lastLineEmpty), format);
     file.NoteAppended(paragraphs, lastLineEmpty, format);
   }
+  // Text typed after the end, as the view inserts it: on the last line, which it goes on with.
+  void Type(const std::string& text, const richtext::CharFormat& format = {}) {
+    const bool lastLineEmpty = shown.paragraphs.back().runs.empty();
+    toolkit::AddLines(shown.paragraphs, text, format);
+    file.NoteTyped(text, lastLineEmpty, format);
+  }
   // Any other change: the document becomes `text`.
   void Edit(const std::string& text) {
     shown = richtext::Document::FromPlainText(text, {});

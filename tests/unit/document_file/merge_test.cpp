@@ -129,6 +129,77 @@ TEST_F(MergeTest, OtherChangesHereAreWrittenAndTheVersionTheyReplaceIsKeptBeside
   EXPECT_TRUE(aside[1].string().ends_with("-3.rtf"));
 }
 
+// Text typed after the end is an append where it starts a line of its own or goes on with an
+// append of this copy's; text that goes on with a line the file held, an undo of what was
+// typed and typing in the middle are edits, which keep the other copy's version aside.
+TEST_F(MergeTest, TextTypedAfterTheEndIsAnAppendWhereItStartsALine) {
+  richtext::CharFormat bold;
+  bold.bold = true;
+  const struct {
+    const char* name;
+    std::function<void(Edited&)> type;
+    const char* written;  // what the file then holds
+    bool keptAside;
+  } cases[] = {
+      {"a line typed after the end, key by key",
+       [](Edited& e) {
+         for (const char c : std::string("\nhttp://mine.example/")) e.Type(std::string(1, c));
+       },
+       "first\nsecond\ntheirs\nhttp://mine.example/", false},
+      {"lines typed on an empty last line",
+       [](Edited& e) {
+         e.Type("\n");
+         e.Type("mine\nand more");
+       },
+       "first\nsecond\ntheirs\nmine\nand more", false},
+      {"typed on the end of an Add, and a line after it",
+       [](Edited& e) {
+         e.Append("mine");
+         e.Type(" too\nnext");
+       },
+       "first\nsecond\ntheirs\nmine too\nnext", false},
+      {"typed on the end of an Add in another format",
+       [&](Edited& e) {
+         e.Append("mine");
+         e.Type(" too", bold);
+       },
+       "first\nsecond\nmine too", true},
+      {"typed on the file's last line", [](Edited& e) { e.Type(" more"); }, "first\nsecond more",
+       true},
+      {"typed after the end, then undone",
+       [](Edited& e) {
+         e.Type("\nmine");
+         e.Edit("first\nsecond");
+       },
+       "first\nsecond", true},
+      {"typed in the middle",
+       [](Edited& e) {
+         e.Type("\nmine");
+         e.Edit("first mine\nsecond\nmine");
+       },
+       "first mine\nsecond\nmine", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& kept : KeptAside(folder_.Path())) fs::remove(kept);
+    SetUp();
+    Put(list_, "{\\rtf1\\ansi first\\par second\\par theirs}");
+    c.type(here_);
+    ASSERT_TRUE(here_.file.Modified());
+    bool keptAside = false;
+    try {
+      here_.Save(list_);
+    } catch (const toolkit::EFileKeptAside&) {
+      keptAside = true;
+    }
+    EXPECT_EQ(keptAside, c.keptAside);
+    EXPECT_EQ(KeptAside(folder_.Path()).size(), c.keptAside ? 1u : 0u);
+    EXPECT_EQ(TextOf(list_), c.written);
+    EXPECT_EQ(here_.shown.PlainText(), c.written);
+    EXPECT_FALSE(here_.file.Modified());
+  }
+}
+
 TEST_F(MergeTest, ACopyThatChangedNothingWritesNothingAndShowsTheFile) {
   for (const Elsewhere& elsewhere : kElsewhere) {
     SCOPED_TRACE(elsewhere.name);

@@ -38,12 +38,12 @@ void OnInsertBefore(GtkTextBuffer*, GtkTextIter* at, gchar*, gint, Impl* impl) {
 
 void OnInsertAfter(GtkTextBuffer*, GtkTextIter* end, gchar* text, gint length, Impl* impl) {
   if (impl->filling) return;
-  impl->Invalidate();
-  if (impl->ownChange || !impl->nextInsertion) return;
+  if (impl->ownChange || !impl->nextInsertion) return impl->Invalidate();
   Insertion insertion = *impl->nextInsertion;
   impl->nextInsertion.reset();
   insertion.end = impl->Offset(*end);
   insertion.start = insertion.end - gtk::CountCharacters(std::string_view(text, length));
+  insertion.atEnd = impl->NoteTyped(insertion, std::string_view(text, length));
   for (Insertion& earlier : impl->insertions) {
     int shift = insertion.end - insertion.start;
     if (earlier.start >= insertion.start) earlier.start += shift;
@@ -315,6 +315,37 @@ Insertion TRichEdit::Impl::FormatForTyping(int offset) const {
   return insertion;
 }
 
+richtext::CharFormat TRichEdit::Impl::FormatOf(const Insertion& insertion) const {
+  richtext::CharFormat format =
+      insertion.formatIndex >= 0 ? tags.FormatAt(insertion.formatIndex) : defaultFormat;
+  format.protect = insertion.isProtected;
+  return format;
+}
+
+namespace {
+
+// Line breaks other than '\n' and pictures' stand-ins are read back from the buffer otherwise
+// than they were typed.
+bool ReadsBackAsTyped(std::string_view text) {
+  for (const std::string_view other : {"\r", "\u2028", "\u2029", "\uFFFC"})
+    if (text.find(other) != std::string_view::npos) return false;
+  return true;
+}
+
+}  // namespace
+
+// Text the user put after the end, all before it as it was, is an append the file is told
+// of; true. Any other insertion changes what the file holds.
+bool TRichEdit::Impl::NoteTyped(const Insertion& insertion, std::string_view text) {
+  GtkTextIter end = IterAt(insertion.end), start = IterAt(insertion.start);
+  if (!gtk_text_iter_is_end(&end) || insertion.field >= 0 || !ReadsBackAsTyped(text)) {
+    Invalidate();
+    return false;
+  }
+  file.NoteTyped(text, gtk_text_iter_starts_line(&start), FormatOf(insertion));
+  return true;
+}
+
 bool TRichEdit::Impl::Ask(int start, int end) {
   bool allow = false;
   if (owner.OnProtectChange) Guarded([&] { owner.OnProtectChange(&owner, start, end, allow); });
@@ -377,7 +408,9 @@ void TRichEdit::Impl::FinishUserEdit() {
   for (Insertion insertion : insertions) {
     insertion.start = std::clamp(insertion.start, 0, length);
     insertion.end = std::clamp(insertion.end, insertion.start, length);
+    appending += insertion.atEnd;  // its format is the one the file was told of
     if (insertion.start < insertion.end) ApplyFormat(insertion);
+    appending -= insertion.atEnd;
   }
   insertions.clear();
   if (dirtyFirst >= 0 && autoUrlDetect) {
@@ -561,11 +594,7 @@ void TRichEdit::Append(const String& text) {
   ++impl_->appending;
   const Insertion insertion = impl_->InsertOwnText(AppendedLines(paragraphs, lastLineEmpty));
   --impl_->appending;
-  richtext::CharFormat format = insertion.formatIndex >= 0
-                                    ? impl_->tags.FormatAt(insertion.formatIndex)
-                                    : impl_->defaultFormat;
-  format.protect = insertion.isProtected;
-  impl_->file.NoteAppended(paragraphs, lastLineEmpty, format);
+  impl_->file.NoteAppended(paragraphs, lastLineEmpty, impl_->FormatOf(insertion));
 }
 
 void TRichEdit::SetSelectionProtected(bool isProtected) {

@@ -22,7 +22,8 @@ struct Insertion {
   int start, end;
   int formatIndex;  // -1: the default format
   bool isProtected;
-  int field = -1;  // the field whose result the text joins, or -1
+  int field = -1;      // the field whose result the text joins, or -1
+  bool atEnd = false;  // typed after the end, and noted by the file as appended
 };
 
 // A link shown in the list: its characters and the address a click on it gives.
@@ -121,6 +122,8 @@ struct TRichEdit::Impl {
   }
   bool AnyProtected(int start, int end) const;
   gtk::Insertion FormatForTyping(int offset) const;
+  richtext::CharFormat FormatOf(const gtk::Insertion& insertion) const;
+  bool NoteTyped(const gtk::Insertion& insertion, std::string_view text);
   bool Ask(int start, int end);
   void Touch(int start, int end);
   void ApplyFormat(const gtk::Insertion& insertion);
