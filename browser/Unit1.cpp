@@ -71,6 +71,8 @@ std::string_view TForm1::FindResource(std::string_view name) const {
 void TForm1::FormCreate(TObject*) {
   AddShortCut({.key = 'L', .ctrl = true}, [this](TObject* s) { FocusAddressBox(s); });
   AddShortCut({.key = 'D', .alt = true}, [this](TObject* s) { FocusAddressBox(s); });
+  IEAddress1->SetSuggestionSource(
+      [](const String& typed) { return LauncherFrm->Suggestions(typed); });
   WebBrowser1->Navigate(StartAddress);
 }
 
@@ -112,6 +114,7 @@ void TForm1::ToolBtnAccesoriesClick(TObject*) {
 void TForm1::tbBlockClick(TObject*) {
   Bandera = false;
   LauncherFrm->ShowModal();
+  LauncherFrm->ListMayHaveChanged();  // edited there, perhaps
   if (Bandera) WebBrowser1->Navigate(URLString);
   Bandera = false;
 }

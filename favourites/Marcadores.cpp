@@ -100,6 +100,7 @@ void TLauncherFrm::LoadList() {
   RichEditURL1->SetSelStart(0);
   RichEditURL1->SetAutoURLDetect(true);
   RichEditURL1->Repaint();
+  ListMayHaveChanged();
 }
 
 void TLauncherFrm::AddEntry(const toolkit::String& entry) {
@@ -143,6 +144,7 @@ void TLauncherFrm::RichEditURL1DropAddresses(toolkit::TObject*, int Position,
   const ImportedEntries entries = DroppedEntries(Addresses, std::time(nullptr));
   if (!entries.text.empty()) {
     RichEditURL1->InsertParagraphs(Position, entries.text);
+    ListMayHaveChanged();
     SaveList();
   }
   ShowSkipped("the dropped addresses", entries);
@@ -158,6 +160,19 @@ void TLauncherFrm::ImportBookmarkFile(const toolkit::String& path) {
 void TLauncherFrm::ExportBookmarkFile(const toolkit::String& path) {
   const auto list = BookmarksOfList(RichEditURL1->Content(), ParseShortDate);
   toolkit::ReplaceFileContent(path, bookmarks::WriteBookmarkFile(list));
+}
+
+std::vector<toolkit::TEditSuggestion> TLauncherFrm::Suggestions(const toolkit::String& typed) {
+  if (!suggestions_) {
+    std::vector<Suggestion> entries;
+    for (auto& link : BookmarksOfList(RichEditURL1->Content(), ParseShortDate))
+      entries.push_back({std::move(link.title), std::move(link.address)});
+    suggestions_ = std::make_unique<SuggestionIndex>(std::move(entries));
+  }
+  std::vector<toolkit::TEditSuggestion> shown;
+  for (auto& entry : suggestions_->Suggest(typed))
+    shown.push_back({std::move(entry.title), std::move(entry.address)});
+  return shown;
 }
 
 void TLauncherFrm::SaveList() {

@@ -1,7 +1,10 @@
 // The favourites window "Favoritas" and the hand-off to the browser window.
 #pragma once
 
+#include <memory>
+
 #include "favourites/favourites_file.h"
+#include "favourites/suggestions.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/rich_edit.h"
@@ -37,6 +40,11 @@ class TLauncherFrm : public toolkit::TForm {
   // Writes the whole list to the favourites file, or to its recovery file while the file
   // that exists could not be read (FavouritesFile).
   void SaveList();
+  // Up to eight entries for what is typed into the address box, best first (SuggestionIndex),
+  // from the list as it was at the last ListMayHaveChanged.
+  std::vector<toolkit::TEditSuggestion> Suggestions(const toolkit::String& typed);
+  // The list may hold other entries now: the next suggestions read it again.
+  void ListMayHaveChanged() { suggestions_.reset(); }
 
   std::string_view ClassName() const override { return kClassName; }
   std::string_view LayoutName() const override { return "Marcadores"; }
@@ -47,6 +55,7 @@ class TLauncherFrm : public toolkit::TForm {
 
  private:
   FavouritesFile file_;
+  std::unique_ptr<SuggestionIndex> suggestions_;  // made at the first key after a change
 };
 
 extern TLauncherFrm* LauncherFrm;

@@ -1,6 +1,7 @@
 // The standard controls the program's windows are made of.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -104,6 +105,14 @@ class TToolButton : public TControl {
 };
 
 // Single-line edit. Enter does nothing of its own.
+// One entry an edit suggests while the user types: shown with its title, it puts its text
+// into the edit when chosen.
+struct TEditSuggestion {
+  String title;
+  String text;
+};
+using TSuggestionSource = std::function<std::vector<TEditSuggestion>(const String& typed)>;
+
 class TEdit : public TControl {
  public:
   static constexpr std::string_view kClassName = "TEdit";
@@ -124,9 +133,17 @@ class TEdit : public TControl {
   bool Focused() const;
   void SetFocus();
   void SelectAll();
+  // Lists what `source` gives for the text under the edit at each change the user makes
+  // (never at SetText); the arrow keys pick one, and Enter or a click puts its text in.
+  void SetSuggestionSource(TSuggestionSource source);
 
  private:
+  void RefillSuggestions();
   static void HandleChanged(void* editable, void* self);
+  static int HandleSuggestionChosen(void* completion, void* model, void* iter, void* self);
+  TSuggestionSource suggestionSource_;
+  void* suggestions_ = nullptr;  // the rows the popup shows: title, text
+  bool choosing_ = false;
   static void HandleFocusNotify(void* widget, void* property, void* self);
   bool modified_ = false;
   bool settingText_ = false;

@@ -1,0 +1,50 @@
+// The address box's suggestions over a list of 1,000,000 entries: the index made after a
+// change, and each key's search for texts with many, few and no matches.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "favourites/suggestions.h"
+
+namespace {
+
+constexpr int kEntries = 1'000'000;
+const char* const kWords[] = {"Holiday", "Café", "Recipes", "News", "Weather", "Música", "Maps"};
+
+std::vector<Suggestion> List() {
+  std::vector<Suggestion> list;
+  list.reserve(kEntries);
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    list.push_back({std::string(kWords[i % 7]) + " page " + n + " of " + kWords[(i / 7) % 7],
+                    "https://site-" + n + ".example/path/" + kWords[i % 5]});
+  }
+  return list;
+}
+
+const SuggestionIndex& Index() {
+  static const SuggestionIndex index(List());
+  return index;
+}
+
+void BM_MakeIndex(benchmark::State& state) {
+  const std::vector<Suggestion> list = List();
+  for (auto _ : state) benchmark::DoNotOptimize(SuggestionIndex(list));
+}
+BENCHMARK(BM_MakeIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Suggest(benchmark::State& state, const char* typed) {
+  const SuggestionIndex& index = Index();
+  for (auto _ : state) benchmark::DoNotOptimize(index.Suggest(typed));
+}
+BENCHMARK_CAPTURE(BM_Suggest, one_letter, "h")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Suggest, title_words, "musica maps")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Suggest, address_start, "site-99999")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Suggest, late_entry, "page 999999")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Suggest, one_word, "musica")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Suggest, no_match, "nowhere")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
