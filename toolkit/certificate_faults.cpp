@@ -56,4 +56,23 @@ std::vector<std::string> CertificateFaults(const CertificateFacts& facts, const 
   return faults;
 }
 
+namespace {
+
+std::string Canonical(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (!lower.empty() && lower.back() == '.') lower.pop_back();
+  return lower;
+}
+
+}  // namespace
+
+bool HstsCovers(const std::string& domain, const std::string& host) {
+  std::string entry = Canonical(domain), name = Canonical(host);
+  if (entry.empty() || name.empty()) return false;
+  if (name == entry) return true;
+  return name.size() > entry.size() + 1 && name.ends_with(entry) &&
+         name[name.size() - entry.size() - 1] == '.';
+}
+
 }  // namespace toolkit

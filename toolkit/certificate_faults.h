@@ -27,4 +27,9 @@ struct CertificateFacts {
 // to belong to another one.
 std::vector<std::string> CertificateFaults(const CertificateFacts& facts, const std::string& host);
 
+// Whether an entry of the HSTS cache for `domain` covers `host`: the domain itself or one of
+// its subdomains (the cache does not say whether the entry includes them: it is taken to).
+// Names compare without regard to case and to a final dot.
+bool HstsCovers(const std::string& domain, const std::string& host);
+
 }  // namespace toolkit

@@ -80,5 +80,26 @@ TEST(CertificateFaults, AnExpiryWithoutADateStillReadsAsASentence) {
             std::vector<std::string>{"The certificate has expired."});
 }
 
+// A host under HSTS is never offered a way past a certificate error.
+TEST(HstsCovers, TheDomainAndItsSubdomainsOnly) {
+  const struct {
+    const char* domain;
+    const char* host;
+    bool covers;
+  } cases[] = {
+      {"example.test", "example.test", true},
+      {"example.test", "EXAMPLE.test.", true},
+      {"example.test", "www.example.test", true},
+      {"example.test", "a.b.example.test", true},
+      {"example.test", "badexample.test", false},  // a suffix, not a parent domain
+      {"example.test", "example.test.evil", false},
+      {"www.example.test", "example.test", false},
+      {"", "example.test", false},
+      {"example.test", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HstsCovers(c.domain, c.host), c.covers) << c.domain << " / " << c.host;
+}
+
 }  // namespace
 }  // namespace toolkit

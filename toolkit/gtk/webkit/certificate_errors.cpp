@@ -142,19 +142,11 @@ std::string HostOf(const char* uri) {
   return host;
 }
 
-// A host's own entry or one of a parent domain (which may cover its subdomains: the cache
-// does not say, so it is taken to).
-bool CoveredBy(const std::string& host, const char* domain) {
-  std::string name = domain ? domain : "";
-  if (name.empty()) return false;
-  if (g_ascii_strcasecmp(host.c_str(), name.c_str()) == 0) return true;
-  return host.size() > name.size() + 1 && host[host.size() - name.size() - 1] == '.' &&
-         g_ascii_strcasecmp(host.c_str() + host.size() - name.size(), name.c_str()) == 0;
-}
-
 bool InHstsList(GList* data, const std::string& host) {
   for (GList* item = data; item; item = item->next)
-    if (CoveredBy(host, webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(item->data))))
+    if (const char* domain =
+            webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(item->data));
+        domain && HstsCovers(domain, host))
       return true;
   return false;
 }
