@@ -120,6 +120,15 @@ int SuggestionIndex::Rank(std::size_t entry, std::string_view text,
   return 2;
 }
 
+// Hits come in order and mostly close together: a few steps forward, else a binary search.
+std::size_t SuggestionIndex::EntryAt(std::size_t offset, std::size_t from) const {
+  for (int step = 0; step < 8; ++step, ++from) {
+    if (start_[from + 1] > offset) return from;
+  }
+  return static_cast<std::size_t>(std::upper_bound(start_.begin() + from, start_.end(), offset) -
+                                  start_.begin() - 1);
+}
+
 std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::size_t most) const {
   const std::vector<std::string> words = Words(FoldForMatching(typed));
   if (words.empty() || most == 0) return {};
@@ -131,12 +140,12 @@ std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::si
   std::array<std::vector<std::size_t>, 3> ranked;
   const char* const begin = folded_.data();
   const char* const end = begin + folded_.size();
+  std::size_t entry = 0;
   for (const char* at = begin; at < end && ranked[0].size() < most;) {
     const void* hit = memmem(at, end - at, scanned.data(), scanned.size());
     if (hit == nullptr) break;
     const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
-    const auto entry = static_cast<std::size_t>(
-        std::upper_bound(start_.begin(), start_.end(), offset) - start_.begin() - 1);
+    entry = EntryAt(offset, entry);
     // Once the best two ranks fill the list, only an address's start can still get in; an
     // address holds no blank, so with one typed the list is final.
     const bool onlyFirst = ranked[0].size() + ranked[1].size() >= most;
@@ -147,9 +156,9 @@ std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::si
   }
   std::vector<Suggestion> best;
   for (const auto& entries : ranked) {
-    for (std::size_t entry : entries) {
+    for (std::size_t found : entries) {
       if (best.size() == most) return best;
-      best.push_back(entries_[entry]);
+      best.push_back(entries_[found]);
     }
   }
   return best;

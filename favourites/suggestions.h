@@ -33,6 +33,7 @@ class SuggestionIndex {
  private:
   int Rank(std::size_t entry, std::string_view text, const std::vector<std::string>& words,
            bool onlyFirst) const;
+  std::size_t EntryAt(std::size_t offset, std::size_t from) const;
 
   std::vector<Suggestion> entries_;
   std::string folded_;              // each entry as "title\taddress\n", folded
