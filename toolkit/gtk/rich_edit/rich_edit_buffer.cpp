@@ -509,98 +509,127 @@ std::string ListLabelOf(const richtext::ParagraphFormat& format,
   return label;
 }
 
-}  // namespace
-
-void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
-                      std::size_t first, std::size_t last, bool detectLinks) {
+// The text of the paragraphs to append and where each tag goes over it, gathered before the
+// buffer is touched, so that the text goes in with one insert.
+struct AppendedText {
   std::string text;
+  int offset = 0;  // in characters, where `text` ends in the buffer
   std::vector<TagRange> formatRanges, protectRanges, fieldRanges, linkRanges;
   std::vector<std::pair<int, GtkTextTag*>> paragraphStarts;  // of paragraphs with a format
   std::vector<int> markOffsets;
   std::vector<std::pair<int, int>> labelRanges;
   std::vector<std::pair<int, std::uint32_t>> objectOffsets;
   std::unordered_map<std::string, std::string> labels;
-  int lastFormat = -1, lastProtect = -1, lastField = -1, unusedLast = -1;
-  int offset = gtk_text_buffer_get_char_count(buffer);
-  for (std::size_t p = first; p < last; ++p) {
-    if (p > 0) {
-      text += '\n';
-      ++offset;
-    }
-    std::size_t paragraphByte = text.size();
-    int paragraphOffset = offset;
-    if (const auto& format = document.paragraphs[p].format; format && !format->IsPlain()) {
-      paragraphStarts.emplace_back(offset, tags.TagForParagraph(format));
-      if (const char* mark = DirectionMarkFor(*format, document.paragraphs[p])) {
-        markOffsets.push_back(offset);
-        text += mark;
-        ++offset;
-      }
-      if (const std::string label = ListLabelOf(*format, labels); !label.empty()) {
-        const int length = CountCharacters(label);
-        labelRanges.emplace_back(offset, offset + length);
-        text += label;
-        offset += length;
-      }
-    }
-    for (const richtext::Run& run : document.paragraphs[p].runs) {
-      if (run.text.empty()) continue;
-      const std::size_t runByte = text.size();
-      if (run.object != 0 && run.object <= tags.objects.size()) {
-        objectOffsets.emplace_back(offset, run.object);
-        text += "\xEF\xBF\xBC";  // the image takes its place once the text is in
-      } else {
-        AppendShowable(text, run.text);
-      }
-      int end = offset + CountCharacters(std::string_view(text).substr(runByte));
-      int index = tags.IndexOf(tags.TagFor(run.format));
-      if (lastFormat >= 0 && formatRanges[lastFormat].tag != index) lastFormat = -1;
-      AddRange(formatRanges, offset, end, index, lastFormat);
-      if (run.format.protect) AddRange(protectRanges, offset, end, kProtectRange, lastProtect);
-      if (run.field != 0 && run.field <= document.fields.size()) {
-        const int field = FieldRange(static_cast<int>(run.field) - 1);
-        if (lastField >= 0 && fieldRanges[lastField].tag != field) lastField = -1;
-        AddRange(fieldRanges, offset, end, field, lastField);
-      }
-      offset = end;
-    }
-    if (!detectLinks) continue;
-    std::string_view paragraph = std::string_view(text).substr(paragraphByte);
-    std::size_t countedByte = 0;
-    int countedOffset = paragraphOffset;
-    for (const richtext::UrlSpan& span : richtext::FindUrls(paragraph)) {
-      countedOffset += CountCharacters(paragraph.substr(countedByte, span.begin - countedByte));
-      int start = countedOffset;
-      countedOffset += CountCharacters(paragraph.substr(span.begin, span.end - span.begin));
-      countedByte = span.end;
-      unusedLast = -1;
-      AddRange(linkRanges, start, countedOffset, -2, unusedLast);
-    }
+  int lastFormat = -1, lastProtect = -1, lastField = -1;
+};
+
+// A paragraph's format tag, and what it shows before its text: a direction mark, a list label.
+void AddParagraphStart(AppendedText& out, FormatTags& tags, const richtext::Paragraph& paragraph) {
+  const auto& format = paragraph.format;
+  if (!format || format->IsPlain()) return;
+  out.paragraphStarts.emplace_back(out.offset, tags.TagForParagraph(format));
+  if (const char* mark = DirectionMarkFor(*format, paragraph)) {
+    out.markOffsets.push_back(out.offset);
+    out.text += mark;
+    ++out.offset;
   }
-  GtkTextIter end;
-  gtk_text_buffer_get_end_iter(buffer, &end);
-  gtk_text_buffer_insert(buffer, &end, text.data(), static_cast<int>(text.size()));
-  PutObjectImages(buffer, tags, objectOffsets);
-  ApplyRanges(buffer, formatRanges, tags);
-  ApplyRanges(buffer, protectRanges, tags);
-  ApplyRanges(buffer, fieldRanges, tags);
-  if (last == document.paragraphs.size()) {  // what is typed on an empty last line
-    const richtext::Paragraph& final = document.paragraphs.back();
-    tags.emptyLastParagraph = final.runs.empty() ? final.format : nullptr;
+  if (const std::string label = ListLabelOf(*format, out.labels); !label.empty()) {
+    const int length = CountCharacters(label);
+    out.labelRanges.emplace_back(out.offset, out.offset + length);
+    out.text += label;
+    out.offset += length;
   }
-  for (const int at : markOffsets) ApplyTag(buffer, tags.DirectionMark(), {at, at + 1, 0});
-  for (const auto& [from, to] : labelRanges) ApplyTag(buffer, tags.ListLabel(), {from, to, 0});
-  for (const auto& [start, tag] : paragraphStarts) {  // over the text and the break after it
+}
+
+void AddRuns(AppendedText& out, FormatTags& tags, const richtext::Document& document,
+             const richtext::Paragraph& paragraph) {
+  for (const richtext::Run& run : paragraph.runs) {
+    if (run.text.empty()) continue;
+    const std::size_t runByte = out.text.size();
+    if (run.object != 0 && run.object <= tags.objects.size()) {
+      out.objectOffsets.emplace_back(out.offset, run.object);
+      out.text += "\xEF\xBF\xBC";  // the image takes its place once the text is in
+    } else {
+      AppendShowable(out.text, run.text);
+    }
+    int end = out.offset + CountCharacters(std::string_view(out.text).substr(runByte));
+    int index = tags.IndexOf(tags.TagFor(run.format));
+    if (out.lastFormat >= 0 && out.formatRanges[out.lastFormat].tag != index) out.lastFormat = -1;
+    AddRange(out.formatRanges, out.offset, end, index, out.lastFormat);
+    if (run.format.protect)
+      AddRange(out.protectRanges, out.offset, end, kProtectRange, out.lastProtect);
+    if (run.field != 0 && run.field <= document.fields.size()) {
+      const int field = FieldRange(static_cast<int>(run.field) - 1);
+      if (out.lastField >= 0 && out.fieldRanges[out.lastField].tag != field) out.lastField = -1;
+      AddRange(out.fieldRanges, out.offset, end, field, out.lastField);
+    }
+    out.offset = end;
+  }
+}
+
+// The addresses in the paragraph that starts at `paragraphByte` of the text, at
+// `paragraphOffset` characters.
+void AddLinks(AppendedText& out, std::size_t paragraphByte, int paragraphOffset) {
+  std::string_view paragraph = std::string_view(out.text).substr(paragraphByte);
+  std::size_t countedByte = 0;
+  int countedOffset = paragraphOffset;
+  for (const richtext::UrlSpan& span : richtext::FindUrls(paragraph)) {
+    countedOffset += CountCharacters(paragraph.substr(countedByte, span.begin - countedByte));
+    int start = countedOffset;
+    countedOffset += CountCharacters(paragraph.substr(span.begin, span.end - span.begin));
+    countedByte = span.end;
+    int unusedLast = -1;
+    AddRange(out.linkRanges, start, countedOffset, -2, unusedLast);
+  }
+}
+
+// The tags over the text just inserted: formats, protection, fields, then what is shown only,
+// the paragraphs' formats and the links.
+void ApplyAppended(GtkTextBuffer* buffer, const FormatTags& tags, const AppendedText& in) {
+  ApplyRanges(buffer, in.formatRanges, tags);
+  ApplyRanges(buffer, in.protectRanges, tags);
+  ApplyRanges(buffer, in.fieldRanges, tags);
+  for (const int at : in.markOffsets) ApplyTag(buffer, tags.DirectionMark(), {at, at + 1, 0});
+  for (const auto& [from, to] : in.labelRanges) ApplyTag(buffer, tags.ListLabel(), {from, to, 0});
+  for (const auto& [start, tag] : in.paragraphStarts) {  // over the text and the break after it
     GtkTextIter a, b;
     gtk_text_buffer_get_iter_at_offset(buffer, &a, start);
     b = a;
     gtk_text_iter_forward_line(&b);
     gtk_text_buffer_apply_tag(buffer, tag, &a, &b);
   }
-  for (const TagRange& range : linkRanges) {
+  for (const TagRange& range : in.linkRanges) {
     ApplyTag(buffer, tags.Link(), range);
     ApplyTag(buffer, tags.NoSpellCheck(), range);
   }
+}
+
+}  // namespace
+
+void AppendParagraphs(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
+                      std::size_t first, std::size_t last, bool detectLinks) {
+  AppendedText out;
+  out.offset = gtk_text_buffer_get_char_count(buffer);
+  for (std::size_t p = first; p < last; ++p) {
+    if (p > 0) {
+      out.text += '\n';
+      ++out.offset;
+    }
+    const std::size_t paragraphByte = out.text.size();
+    const int paragraphOffset = out.offset;
+    AddParagraphStart(out, tags, document.paragraphs[p]);
+    AddRuns(out, tags, document, document.paragraphs[p]);
+    if (detectLinks) AddLinks(out, paragraphByte, paragraphOffset);
+  }
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_insert(buffer, &end, out.text.data(), static_cast<int>(out.text.size()));
+  PutObjectImages(buffer, tags, out.objectOffsets);
+  if (last == document.paragraphs.size()) {  // what is typed on an empty last line
+    const richtext::Paragraph& final = document.paragraphs.back();
+    tags.emptyLastParagraph = final.runs.empty() ? final.format : nullptr;
+  }
+  ApplyAppended(buffer, tags, out);
 }
 
 void FillBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Document& document,
@@ -642,22 +671,17 @@ std::string DocumentText(GtkTextBuffer* buffer, const FormatTags& tags) {
   return text;
 }
 
-richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
-                              const richtext::CharFormat& untagged) {
-  GtkTextIter begin, finish;
-  gtk_text_buffer_get_bounds(buffer, &begin, &finish);
-  // A slice holds U+FFFC where an image is, so that offsets count images too.
-  gchar* raw = gtk_text_buffer_get_slice(buffer, &begin, &finish, TRUE);
-  std::string text(raw);
-  g_free(raw);
+namespace {
 
+// Offsets where a tag of the document turns on (+1) or off (-1), in order: list labels,
+// formats, protection and fields.
+std::vector<std::tuple<int, int, int>> TagToggles(GtkTextBuffer* buffer, const FormatTags& tags) {
   std::vector<TagRange> ranges;
   CollectRanges(buffer, tags.ListLabel(), kListLabelRange, ranges);
   for (int i = 0; i < tags.Count(); ++i) CollectRanges(buffer, tags.TagAt(i), i, ranges);
   CollectRanges(buffer, tags.Protect(), kProtectRange, ranges);
   for (int i = 0; i < tags.FieldCount(); ++i)
     CollectRanges(buffer, tags.FieldTagAt(i), FieldRange(i), ranges);
-  // Offsets where a tag turns on (+) or off (-), in order.
   std::vector<std::tuple<int, int, int>> toggles;
   toggles.reserve(ranges.size() * 2);
   for (const TagRange& r : ranges) {
@@ -665,120 +689,185 @@ richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
     toggles.emplace_back(r.end, r.tag, -1);
   }
   std::sort(toggles.begin(), toggles.end());
+  return toggles;
+}
 
-  std::vector<int> active(static_cast<std::size_t>(tags.Count()), 0);
-  std::vector<int> activeFields(static_cast<std::size_t>(tags.FieldCount()), 0);
-  std::vector<std::uint32_t> numberOfField(activeFields.size(), 0);  // in the document read
-  int protectDepth = 0, labelDepth = 0;
-  auto formatNow = [&] {
-    richtext::CharFormat format = untagged;
-    for (int i = tags.Count() - 1; i >= 0; --i)
-      if (active[i] > 0) {
-        format = tags.FormatAt(i);
-        break;
-      }
-    format.protect = protectDepth > 0;
-    return format;
-  };
+// The buffer's text read into a document: a run ends where the format, the field or the
+// protection changes; list labels are left out; an image is the object it shows.
+class BufferReader {
+ public:
+  BufferReader(GtkTextBuffer* buffer, const FormatTags& tags, const richtext::CharFormat& untagged)
+      : buffer_(buffer),
+        tags_(tags),
+        untagged_(untagged),
+        toggles_(TagToggles(buffer, tags)),
+        active_(static_cast<std::size_t>(tags.Count()), 0),
+        activeFields_(static_cast<std::size_t>(tags.FieldCount()), 0),
+        numberOfField_(activeFields_.size(), 0),
+        numberOfObject_(tags.objects.size(), 0) {}
 
-  richtext::Document document;
-  document.paragraphs.clear();
-  document.paragraphs.emplace_back();
-  // Fields do not overlap: the one covering the text, numbered as the document meets them.
-  auto fieldNow = [&]() -> std::uint32_t {
-    for (std::size_t i = 0; i < activeFields.size(); ++i) {
-      if (activeFields[i] <= 0) continue;
-      if (numberOfField[i] == 0) {
-        document.fields.push_back(tags.FieldAt(static_cast<int>(i)));
-        numberOfField[i] = static_cast<std::uint32_t>(document.fields.size());
-      }
-      return numberOfField[i];
+  richtext::Document Read();
+
+ private:
+  void ReadCharacters(const std::string& text);
+  void TakeToggles(std::size_t pos);
+  richtext::CharFormat FormatNow() const;
+  std::uint32_t FieldNow();
+  std::uint32_t ObjectAt(int offset);
+  void CloseRun(std::size_t end);
+  void ReadParagraphFormats();
+
+  GtkTextBuffer* buffer_;
+  const FormatTags& tags_;
+  const richtext::CharFormat& untagged_;
+  std::vector<std::tuple<int, int, int>> toggles_;
+  std::vector<int> active_, activeFields_;
+  std::vector<std::uint32_t> numberOfField_;   // in the document read
+  std::vector<std::uint32_t> numberOfObject_;  // likewise
+  int protectDepth_ = 0, labelDepth_ = 0;
+  richtext::Document document_;
+  const std::string* text_ = nullptr;
+  richtext::CharFormat current_;
+  std::uint32_t currentField_ = 0;
+  std::size_t runStart_ = 0, next_ = 0;
+  int offset_ = 0;
+};
+
+richtext::CharFormat BufferReader::FormatNow() const {
+  richtext::CharFormat format = untagged_;
+  for (int i = tags_.Count() - 1; i >= 0; --i)
+    if (active_[i] > 0) {
+      format = tags_.FormatAt(i);
+      break;
     }
-    return 0;
-  };
-  // The document's number for the object the image at `offset` shows; 0 where there is none.
-  std::vector<std::uint32_t> numberOfObject(tags.objects.size(), 0);
-  auto objectAt = [&](int at) -> std::uint32_t {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_offset(buffer, &iter, at);
-    const int index = ObjectIndexOf(gtk_text_iter_get_pixbuf(&iter));
-    if (index < 0 || static_cast<std::size_t>(index) >= numberOfObject.size()) return 0;
-    if (numberOfObject[index] == 0) {
-      document.objects.push_back(tags.objects[index]);
-      numberOfObject[index] = static_cast<std::uint32_t>(document.objects.size());
+  format.protect = protectDepth_ > 0;
+  return format;
+}
+
+// Fields do not overlap: the one covering the text, numbered as the document meets them.
+std::uint32_t BufferReader::FieldNow() {
+  for (std::size_t i = 0; i < activeFields_.size(); ++i) {
+    if (activeFields_[i] <= 0) continue;
+    if (numberOfField_[i] == 0) {
+      document_.fields.push_back(tags_.FieldAt(static_cast<int>(i)));
+      numberOfField_[i] = static_cast<std::uint32_t>(document_.fields.size());
     }
-    return numberOfObject[index];
-  };
-  richtext::CharFormat current = formatNow();
-  std::uint32_t currentField = 0;
-  std::size_t runStart = 0, next = 0;
-  auto closeRun = [&](std::size_t end) {
-    if (end > runStart)
-      document.paragraphs.back().runs.push_back(
-          {text.substr(runStart, end - runStart), current, currentField});
-  };
-  int offset = 0;
+    return numberOfField_[i];
+  }
+  return 0;
+}
+
+// The document's number for the object the image at `offset` shows; 0 where there is none.
+std::uint32_t BufferReader::ObjectAt(int offset) {
+  GtkTextIter iter;
+  gtk_text_buffer_get_iter_at_offset(buffer_, &iter, offset);
+  const int index = ObjectIndexOf(gtk_text_iter_get_pixbuf(&iter));
+  if (index < 0 || static_cast<std::size_t>(index) >= numberOfObject_.size()) return 0;
+  if (numberOfObject_[index] == 0) {
+    document_.objects.push_back(tags_.objects[index]);
+    numberOfObject_[index] = static_cast<std::uint32_t>(document_.objects.size());
+  }
+  return numberOfObject_[index];
+}
+
+void BufferReader::CloseRun(std::size_t end) {
+  if (end > runStart_)
+    document_.paragraphs.back().runs.push_back(
+        {text_->substr(runStart_, end - runStart_), current_, currentField_});
+}
+
+// The tags that turn on or off at the current offset; a new run where the text's format or
+// field changes with them.
+void BufferReader::TakeToggles(std::size_t pos) {
+  if (next_ >= toggles_.size() || std::get<0>(toggles_[next_]) > offset_) return;
+  for (; next_ < toggles_.size() && std::get<0>(toggles_[next_]) <= offset_; ++next_) {
+    auto [at, tag, change] = toggles_[next_];
+    if (tag >= 0) {
+      active_[tag] += change;
+    } else if (tag == kProtectRange) {
+      protectDepth_ += change;
+    } else if (tag == kListLabelRange) {
+      labelDepth_ += change;
+    } else {
+      activeFields_[FieldOfRange(tag)] += change;
+    }
+  }
+  richtext::CharFormat now = FormatNow();
+  const std::uint32_t field = FieldNow();
+  if (!(now == current_) || field != currentField_) {
+    CloseRun(pos);
+    runStart_ = pos;
+    current_ = now;
+    currentField_ = field;
+  }
+}
+
+void BufferReader::ReadCharacters(const std::string& text) {
   for (std::size_t pos = 0; pos < text.size();) {
-    if (next < toggles.size() && std::get<0>(toggles[next]) <= offset) {
-      for (; next < toggles.size() && std::get<0>(toggles[next]) <= offset; ++next) {
-        auto [at, tag, change] = toggles[next];
-        if (tag >= 0) {
-          active[tag] += change;
-        } else if (tag == kProtectRange) {
-          protectDepth += change;
-        } else if (tag == kListLabelRange) {
-          labelDepth += change;
-        } else {
-          activeFields[FieldOfRange(tag)] += change;
-        }
-      }
-      richtext::CharFormat now = formatNow();
-      const std::uint32_t field = fieldNow();
-      if (!(now == current) || field != currentField) {
-        closeRun(pos);
-        runStart = pos;
-        current = now;
-        currentField = field;
-      }
-    }
+    TakeToggles(pos);
     if (std::size_t breakLength = BreakLength(text, pos)) {
-      closeRun(pos);
-      document.paragraphs.emplace_back();
+      CloseRun(pos);
+      document_.paragraphs.emplace_back();
       pos += breakLength;
-      offset += breakLength == 2 ? 2 : 1;
-      runStart = pos;
+      offset_ += breakLength == 2 ? 2 : 1;
+      runStart_ = pos;
       continue;
     }
     const std::size_t charStart = pos;
     ++pos;
     while (pos < text.size() && IsContinuationByte(text[pos])) ++pos;
-    if (labelDepth > 0) {  // shown, not part of the document
-      closeRun(charStart);
-      runStart = pos;
+    if (labelDepth_ > 0) {  // shown, not part of the document
+      CloseRun(charStart);
+      runStart_ = pos;
     } else if (text.compare(charStart, pos - charStart, "\xEF\xBF\xBC") == 0) {
-      if (const std::uint32_t object = objectAt(offset)) {
-        closeRun(charStart);
-        document.paragraphs.back().runs.push_back(
-            {text.substr(charStart, pos - charStart), current, currentField, object});
-        runStart = pos;
+      if (const std::uint32_t object = ObjectAt(offset_)) {
+        CloseRun(charStart);
+        document_.paragraphs.back().runs.push_back(
+            {text.substr(charStart, pos - charStart), current_, currentField_, object});
+        runStart_ = pos;
       }
     }
-    ++offset;
+    ++offset_;
   }
-  closeRun(text.size());
-  document.listTables = tags.listTables;
-  if (tags.HasParagraphTags()) {
-    GtkTextIter line;
-    for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
-      gtk_text_buffer_get_iter_at_line(buffer, &line, static_cast<int>(p));
-      document.paragraphs[p].format = tags.ParagraphFormatAt(line);
-    }
-    DropDirectionMarks(buffer, tags, document);
+  CloseRun(text.size());
+}
+
+void BufferReader::ReadParagraphFormats() {
+  GtkTextIter line;
+  for (std::size_t p = 0; p < document_.paragraphs.size(); ++p) {
+    gtk_text_buffer_get_iter_at_line(buffer_, &line, static_cast<int>(p));
+    document_.paragraphs[p].format = tags_.ParagraphFormatAt(line);
   }
-  if (document.paragraphs.back().runs.empty() && !document.paragraphs.back().format)
-    document.paragraphs.back().format = tags.emptyLastParagraph;
-  document.Normalize();
-  return document;
+  DropDirectionMarks(buffer_, tags_, document_);
+}
+
+richtext::Document BufferReader::Read() {
+  GtkTextIter begin, finish;
+  gtk_text_buffer_get_bounds(buffer_, &begin, &finish);
+  // A slice holds U+FFFC where an image is, so that offsets count images too.
+  gchar* raw = gtk_text_buffer_get_slice(buffer_, &begin, &finish, TRUE);
+  const std::string text(raw);
+  g_free(raw);
+  text_ = &text;
+  document_.paragraphs.clear();
+  document_.paragraphs.emplace_back();
+  current_ = FormatNow();
+  currentField_ = 0;
+  ReadCharacters(text);
+  text_ = nullptr;
+  document_.listTables = tags_.listTables;
+  if (tags_.HasParagraphTags()) ReadParagraphFormats();
+  if (document_.paragraphs.back().runs.empty() && !document_.paragraphs.back().format)
+    document_.paragraphs.back().format = tags_.emptyLastParagraph;
+  document_.Normalize();
+  return std::move(document_);
+}
+
+}  // namespace
+
+richtext::Document ReadBuffer(GtkTextBuffer* buffer, const FormatTags& tags,
+                              const richtext::CharFormat& untagged) {
+  return BufferReader(buffer, tags, untagged).Read();
 }
 
 namespace {
