@@ -423,43 +423,11 @@ class DocumentBuilder final : public RtfListener {
   void TextWord(const ControlWordInfo& word, std::string_view name,
                 const std::optional<std::int32_t>& parameter) {
     formatMayDiffer_ = true;
+    if (FormatWord(word.keyword, parameter) || CodepageWord(word.keyword, parameter) ||
+        DestinationWord(word.keyword))
+      return;
     GroupState& state = stack_.back();
-    FormatState& format = state.format;
-    const bool on = !parameter || *parameter != 0;
-    const auto setFlag = [&](std::uint8_t flag, bool value) {
-      format.flags = static_cast<std::uint8_t>(value ? format.flags | flag : format.flags & ~flag);
-    };
     switch (word.keyword) {
-      case Keyword::kPlain:
-        format = FormatState{.field = format.field};  // still the same field's result
-        break;
-      case Keyword::kBold:
-        setFlag(kBoldFlag, on);
-        break;
-      case Keyword::kItalic:
-        setFlag(kItalicFlag, on);
-        break;
-      case Keyword::kUnderline:
-        setFlag(kUnderlineFlag, on);
-        break;
-      case Keyword::kUnderlineNone:
-        setFlag(kUnderlineFlag, false);
-        break;
-      case Keyword::kStrike:
-        setFlag(kStrikeFlag, on);
-        break;
-      case Keyword::kProtect:
-        setFlag(kProtectFlag, on);
-        break;
-      case Keyword::kFont:
-        format.font = parameter.value_or(0);
-        break;
-      case Keyword::kFontSize:
-        format.size = parameter.value_or(kRtfDefaultSizeHalfPoints);
-        break;
-      case Keyword::kColor:
-        format.color = parameter.value_or(0);
-        break;
       case Keyword::kUnicodeSkip:
         state.unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
         break;
@@ -479,38 +447,6 @@ class DocumentBuilder final : public RtfListener {
       case Keyword::kInTable:
       case Keyword::kRowDefaults:
         TableWord(word.keyword, name);
-        break;
-      case Keyword::kAnsiCodepage:
-        SetCodepage(parameter.value_or(kDefaultCodepage));
-        break;
-      case Keyword::kAnsi:
-        SetCodepage(1252);
-        break;
-      case Keyword::kMac:
-        SetCodepage(10000);
-        break;
-      case Keyword::kPc:
-        SetCodepage(437);
-        break;
-      case Keyword::kPca:
-        SetCodepage(850);
-        break;
-      case Keyword::kDefaultFont:
-        defaultFont_ = parameter.value_or(0);
-        ++tablesVersion_;
-        break;
-      case Keyword::kFontTable:
-        state.destination = Destination::kFontTable;
-        break;
-      case Keyword::kColorTable:
-        state.destination = Destination::kColorTable;
-        break;
-      case Keyword::kSkippedDestination:
-        state.destination = Destination::kSkip;
-        break;
-      case Keyword::kUnicodePair:
-        state.outsidePair = state.destination;
-        state.destination = Destination::kUnicodePair;
         break;
       case Keyword::kParagraphDefaults:
         state.paragraph.reset();
@@ -534,15 +470,103 @@ class DocumentBuilder final : public RtfListener {
         state.fieldGroup = static_cast<std::int32_t>(fieldSlots_.size());
         fieldSlots_.emplace_back();
         break;
-      case Keyword::kFieldInstruction:
-        state.destination =
-            state.fieldGroup >= 0 ? Destination::kFieldInstruction : Destination::kSkip;
-        break;
       case Keyword::kFieldResult:
-        if (state.fieldGroup >= 0) format.field = static_cast<std::uint32_t>(state.fieldGroup) + 1;
+        if (state.fieldGroup >= 0)
+          state.format.field = static_cast<std::uint32_t>(state.fieldGroup) + 1;
         break;
       default:
         break;
+    }
+  }
+
+  // The character format's words; false for any other word.
+  bool FormatWord(Keyword keyword, const std::optional<std::int32_t>& parameter) {
+    FormatState& format = stack_.back().format;
+    const bool on = !parameter || *parameter != 0;
+    const auto setFlag = [&](std::uint8_t flag, bool value) {
+      format.flags = static_cast<std::uint8_t>(value ? format.flags | flag : format.flags & ~flag);
+      return true;
+    };
+    switch (keyword) {
+      case Keyword::kPlain:
+        format = FormatState{.field = format.field};  // still the same field's result
+        return true;
+      case Keyword::kBold:
+        return setFlag(kBoldFlag, on);
+      case Keyword::kItalic:
+        return setFlag(kItalicFlag, on);
+      case Keyword::kUnderline:
+        return setFlag(kUnderlineFlag, on);
+      case Keyword::kUnderlineNone:
+        return setFlag(kUnderlineFlag, false);
+      case Keyword::kStrike:
+        return setFlag(kStrikeFlag, on);
+      case Keyword::kProtect:
+        return setFlag(kProtectFlag, on);
+      case Keyword::kFont:
+        format.font = parameter.value_or(0);
+        return true;
+      case Keyword::kFontSize:
+        format.size = parameter.value_or(kRtfDefaultSizeHalfPoints);
+        return true;
+      case Keyword::kColor:
+        format.color = parameter.value_or(0);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The words that say how the file's bytes are text, and its default font.
+  bool CodepageWord(Keyword keyword, const std::optional<std::int32_t>& parameter) {
+    switch (keyword) {
+      case Keyword::kAnsiCodepage:
+        SetCodepage(parameter.value_or(kDefaultCodepage));
+        return true;
+      case Keyword::kAnsi:
+        SetCodepage(1252);
+        return true;
+      case Keyword::kMac:
+        SetCodepage(10000);
+        return true;
+      case Keyword::kPc:
+        SetCodepage(437);
+        return true;
+      case Keyword::kPca:
+        SetCodepage(850);
+        return true;
+      case Keyword::kDefaultFont:
+        defaultFont_ = parameter.value_or(0);
+        ++tablesVersion_;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The words that make the group a destination other than the text.
+  bool DestinationWord(Keyword keyword) {
+    GroupState& state = stack_.back();
+    switch (keyword) {
+      case Keyword::kFontTable:
+        state.destination = Destination::kFontTable;
+        return true;
+      case Keyword::kColorTable:
+        state.destination = Destination::kColorTable;
+        return true;
+      case Keyword::kSkippedDestination:
+        state.destination = Destination::kSkip;
+        return true;
+      case Keyword::kUnicodePair:
+        state.outsidePair = state.destination;
+        state.destination = Destination::kUnicodePair;
+        return true;
+      case Keyword::kFieldInstruction:
+        state.destination =
+            state.fieldGroup >= 0 ? Destination::kFieldInstruction : Destination::kSkip;
+        return true;
+      default:
+        return false;
     }
   }
 

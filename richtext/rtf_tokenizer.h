@@ -57,6 +57,8 @@ class RtfTokenizer {
   template <typename Listener>
   void ReadControl(Listener& listener);
   template <typename Listener>
+  void ReadControlSymbol(Listener& listener, char symbol);
+  template <typename Listener>
   void ReadText(Listener& listener);
 
   std::string_view input_;
@@ -190,39 +192,43 @@ void RtfTokenizer::ReadText(Listener& listener) {
   listener.OnText(input_.substr(start, span.length), span.ascii);
 }
 
+// A backslash and one character that is no letter: an escaped brace or backslash, a line
+// break (a paragraph), a hex byte, or a control symbol such as \~.
+template <typename Listener>
+void RtfTokenizer::ReadControlSymbol(Listener& listener, char symbol) {
+  ++pos_;
+  switch (symbol) {
+    case '\\':
+    case '{':
+    case '}':
+      listener.OnText(input_.substr(pos_ - 1, 1), true);
+      return;
+    case '\r':
+    case '\n':
+      listener.OnControlWord("par", std::nullopt);
+      return;
+    case '\'': {
+      const int high = pos_ < input_.size() ? tokenizer_detail::HexValue(input_[pos_]) : -1;
+      const int low = pos_ + 1 < input_.size() ? tokenizer_detail::HexValue(input_[pos_ + 1]) : -1;
+      if (high < 0 || low < 0) return;  // a broken \'hh is dropped
+      pos_ += 2;
+      listener.OnHexByte(static_cast<std::uint8_t>(high * 16 + low));
+      return;
+    }
+    case '\0':
+      return;
+    default:
+      listener.OnControlWord(input_.substr(pos_ - 1, 1), std::nullopt);
+      return;
+  }
+}
+
 template <typename Listener>
 void RtfTokenizer::ReadControl(Listener& listener) {
   ++pos_;  // the backslash
   if (pos_ >= input_.size()) return;
   const char first = input_[pos_];
-  if (!tokenizer_detail::IsLetter(first)) {
-    ++pos_;
-    switch (first) {
-      case '\\':
-      case '{':
-      case '}':
-        listener.OnText(input_.substr(pos_ - 1, 1), true);
-        return;
-      case '\r':
-      case '\n':
-        listener.OnControlWord("par", std::nullopt);
-        return;
-      case '\'': {
-        const int high = pos_ < input_.size() ? tokenizer_detail::HexValue(input_[pos_]) : -1;
-        const int low =
-            pos_ + 1 < input_.size() ? tokenizer_detail::HexValue(input_[pos_ + 1]) : -1;
-        if (high < 0 || low < 0) return;  // a broken \'hh is dropped
-        pos_ += 2;
-        listener.OnHexByte(static_cast<std::uint8_t>(high * 16 + low));
-        return;
-      }
-      case '\0':
-        return;
-      default:
-        listener.OnControlWord(input_.substr(pos_ - 1, 1), std::nullopt);
-        return;
-    }
-  }
+  if (!tokenizer_detail::IsLetter(first)) return ReadControlSymbol(listener, first);
 
   const char* const bytes = input_.data();
   const std::size_t size = input_.size();
