@@ -231,7 +231,12 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   gtk_widget_show(view);
   gtk::AcceptDroppedAddresses(owner, GTK_TEXT_VIEW(view));
   gtk::AttachListFind(GTK_TEXT_VIEW(view), buffer);
+  ConnectEditing();
+  AttachViewFeatures();
+}
 
+// What the buffer and the view report of edits, the pointer and keys.
+void TRichEdit::Impl::ConnectEditing() {
   g_signal_connect(buffer, "insert-text", G_CALLBACK(OnInsertBefore), this);
   g_signal_connect_after(buffer, "insert-text", G_CALLBACK(OnInsertAfter), this);
   g_signal_connect(buffer, "delete-range", G_CALLBACK(OnDeleteBefore), this);
@@ -246,6 +251,11 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
   g_signal_connect(view, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
+}
+
+// Readable colours, links for the keyboard and assistive technology, and what is done before
+// the view is drawn: the document built, the shown links found, the tables' grids.
+void TRichEdit::Impl::AttachViewFeatures() {
   gtk::KeepColoursReadable(GTK_TEXT_VIEW(view), buffer, tags.Link(), tags.FieldLink());
   gtk::AttachLinks(GTK_TEXT_VIEW(view),
                    {buffer,

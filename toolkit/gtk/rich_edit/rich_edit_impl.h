@@ -103,6 +103,9 @@ struct TRichEdit::Impl {
 
   explicit Impl(TRichEdit& control, GtkWidget* scrolledWindow);
   ~Impl();
+  // The constructor's steps.
+  void ConnectEditing();
+  void AttachViewFeatures();
 
   struct OwnChange {
     Impl& impl;
