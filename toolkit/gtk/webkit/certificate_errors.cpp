@@ -155,8 +155,11 @@ constexpr char kHstsNote[] =
     "This site has told the browser to reach it only over a secure connection (HSTS), so no "
     "way past this error is offered. The fault may be on the network between you and the site.";
 
+// Whether the HSTS cache lets the way past the error be offered, as far as it has answered.
+enum class WayOn { Offered, Withheld, NotYetKnown };
+
 ErrorPage CertificatePage(const RefusedCertificate& refused, GTlsCertificateFlags errors,
-                          bool strict) {
+                          WayOn way) {
   CertificateFacts facts = FactsOf(refused.certificate, errors);
   ErrorPage page{"This site's security certificate cannot be trusted",
                  "The browser could not make sure that this connection goes to " + refused.host +
@@ -164,20 +167,39 @@ ErrorPage CertificatePage(const RefusedCertificate& refused, GTlsCertificateFlag
                  refused.uri};
   page.reasons = CertificateFaults(facts, refused.host);
   page.facts = Particulars(refused.certificate, facts);
-  if (strict)
+  if (way == WayOn::Withheld)
     page.note = kHstsNote;
-  else
+  else if (way == WayOn::Offered)
     page.proceedLink = std::string(kAcceptScheme) + refused.secret;
   return page;
 }
 
-// What the failure was, while the HSTS cache is asked about its host.
+// How long the page waits for the HSTS cache before it is shown without the way on: the
+// network process may answer late on a busy machine, and a failed load must end in a page.
+constexpr guint kHstsAnswerMs = 2000;
+// How often a late answer looks whether the page shown without it has loaded.
+constexpr guint kShownPageCheckMs = 100;
+
+// What the failure was, while the HSTS cache is asked about its host. The answer and the
+// timer each hold it; whichever comes first shows the page.
 struct Failure {
   WebKitWebView* view;
   std::unique_ptr<RefusedCertificate> refused;
   GTlsCertificateFlags errors;
   gpointer loadsStarted;
+  std::string host;
+  std::string secret;
+  guint timer = 0;
+  int holders = 2;
+  bool shownBeforeAnswer = false;
+  WayOn way = WayOn::NotYetKnown;
 };
+
+void Release(Failure* failure) {
+  if (--failure->holders > 0) return;
+  g_object_unref(failure->view);
+  delete failure;
+}
 
 gpointer LoadsStarted(WebKitWebView* view) {
   return g_object_get_data(G_OBJECT(view), kLoadsKey);
@@ -189,33 +211,81 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                       GUINT_TO_POINTER(GPOINTER_TO_UINT(LoadsStarted(view)) + 1));
 }
 
+// Shows the page unless another navigation started meanwhile (then it is no longer wanted).
+bool ShowIfWanted(Failure& failure, WayOn way) {
+  WebKitWebView* view = failure.view;
+  if (LoadsStarted(view) != failure.loadsStarted) return false;
+  bool shown = false;
+  Guarded([&] {
+    LoadErrorPage(view, CertificatePage(*failure.refused, failure.errors, way));
+    g_object_set_data_full(G_OBJECT(view), kRefusedKey, failure.refused.release(),
+                           [](gpointer p) { delete static_cast<RefusedCertificate*>(p); });
+    // The page's own load is the one that follows.
+    failure.loadsStarted = GUINT_TO_POINTER(GPOINTER_TO_UINT(failure.loadsStarted) + 1);
+    shown = true;
+  });
+  return shown;
+}
+
+gboolean OnHstsLate(gpointer data) {
+  auto* failure = static_cast<Failure*>(data);
+  failure->timer = 0;
+  failure->shownBeforeAnswer = ShowIfWanted(*failure, WayOn::NotYetKnown);
+  Release(failure);
+  return G_SOURCE_REMOVE;
+}
+
+// The page shown before the answer gets it, once that page has loaded, if the view still
+// shows that very page.
+gboolean CompleteShownPage(gpointer data) {
+  auto* failure = static_cast<Failure*>(data);
+  WebKitWebView* view = failure->view;
+  auto* refused = static_cast<RefusedCertificate*>(g_object_get_data(G_OBJECT(view), kRefusedKey));
+  guint started = GPOINTER_TO_UINT(LoadsStarted(view));
+  guint own = GPOINTER_TO_UINT(failure->loadsStarted);
+  bool stillShown = refused && refused->secret == failure->secret && started <= own;
+  if (stillShown && (started < own || webkit_web_view_is_loading(view))) return G_SOURCE_CONTINUE;
+  if (stillShown)
+    Guarded([&] { LoadErrorPage(view, CertificatePage(*refused, failure->errors, failure->way)); });
+  Release(failure);
+  return G_SOURCE_REMOVE;
+}
+
 void OnHstsFetched(GObject* manager, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Failure> failure(static_cast<Failure*>(data));
+  auto* failure = static_cast<Failure*>(data);
   GError* error = nullptr;
   GList* list = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager),
                                                          result, &error);
   // Without an answer the host is taken to be strict: the way on is never offered wrongly.
-  bool strict = error || InHstsList(list, failure->refused->host);
+  bool strict = error || InHstsList(list, failure->host);
   g_clear_error(&error);
   g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-  WebKitWebView* view = failure->view;
-  // Another navigation started meanwhile: this page is no longer wanted.
-  if (LoadsStarted(view) == failure->loadsStarted) {
-    Guarded([&] {
-      LoadErrorPage(view, CertificatePage(*failure->refused, failure->errors, strict));
-      g_object_set_data_full(G_OBJECT(view), kRefusedKey, failure->refused.release(),
-                             [](gpointer p) { delete static_cast<RefusedCertificate*>(p); });
-    });
+  WayOn way = strict ? WayOn::Withheld : WayOn::Offered;
+  if (failure->timer) {
+    g_source_remove(failure->timer);
+    failure->timer = 0;
+    ShowIfWanted(*failure, way);
+    Release(failure);
+  } else if (failure->shownBeforeAnswer) {
+    failure->way = way;
+    g_timeout_add(kShownPageCheckMs, CompleteShownPage, failure);
+    return;
   }
-  g_object_unref(view);
+  Release(failure);
 }
 
 gboolean OnTlsFailed(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
                      GTlsCertificateFlags errors, gpointer) {
   Guarded([&] {
     auto refused = std::make_unique<RefusedCertificate>(certificate, HostOf(uri), uri);
-    auto* failure = new Failure{WEBKIT_WEB_VIEW(g_object_ref(view)), std::move(refused), errors,
-                                LoadsStarted(view)};
+    std::string host = refused->host, secret = refused->secret;
+    auto* failure = new Failure{WEBKIT_WEB_VIEW(g_object_ref(view)),
+                                std::move(refused),
+                                errors,
+                                LoadsStarted(view),
+                                host,
+                                secret};
+    failure->timer = g_timeout_add(kHstsAnswerMs, OnHstsLate, failure);
     WebKitWebsiteDataManager* manager =
         webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
     webkit_website_data_manager_fetch(manager, WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr,
