@@ -32,7 +32,11 @@ class AuthenticationTest(harness.E2ECase):
         self.dialog = downloads.wait_for_dialog(self.app, "Authentication Required")
 
     def type_into(self, role, name, text):
-        interact.click_at(*accessibility.centre(accessibility.find(self.dialog, role, name)))
+        entry = accessibility.find(self.dialog, role, name)
+        interact.click_at(*accessibility.centre(entry))
+        # Keys typed before the dialog's window takes the focus go to the main window.
+        harness.wait_for(lambda: "focused" in accessibility.states(entry), 10,
+                         f"the dialog's {name} box to take the focus")
         interact.type_text(text)
 
     def test_the_dialog_names_the_site_and_realm_and_the_right_password_shows_the_page(self):
