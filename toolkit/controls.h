@@ -128,7 +128,8 @@ class TEdit : public TControl {
   void SetText(const String& text);
   // Whether the user changed the text since the program last set it.
   bool Modified() const { return modified_; }
-  void SetModified(bool modified) { modified_ = modified; }
+  // Clearing it ends the user's edit: the suggestions shown close.
+  void SetModified(bool modified);
   // Whether the edit is its window's focused control.
   bool Focused() const;
   void SetFocus();
@@ -139,6 +140,7 @@ class TEdit : public TControl {
 
  private:
   void RefillSuggestions();
+  void HideSuggestions();
   static void HandleChanged(void* editable, void* self);
   static int HandleSuggestionChosen(void* completion, void* model, void* iter, void* self);
   TSuggestionSource suggestionSource_;

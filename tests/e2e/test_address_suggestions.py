@@ -73,6 +73,21 @@ class SuggestionsTest(harness.E2ECase):
                          "Lisbon no longer suggested")
         self.wait_for_suggestions([PORTO_TITLE])
 
+    def test_an_entry_added_is_suggested_at_the_next_key(self):
+        porto = self.pages.url(PORTO_PATH)
+        self.window.type_address(porto)
+        # Every entry's address starts so; a click outside the list only closes it.
+        self.wait_for_suggestions([PORTO_TITLE])
+        interact.key("Escape")
+        harness.wait_for(lambda: not self.shown_suggestions(), 10, "the suggestions closed")
+        self.window.click("Go")
+        self.window.wait_for_page("Porto", porto)
+        favourites.click_toolbar_button(self.window.application, favourites.ADD_LABEL)
+        harness.wait_for(lambda: any(porto in line for line in favourites.file_paragraphs(
+            self.program.exe_path.parent / harness.FAVOURITES_FILE)[-1:]), 10, "the entry added")
+        self.window.type_address("port")
+        self.wait_for_suggestions([PORTO_TITLE, "Porto"])
+
 
 if __name__ == "__main__":
     unittest.main()

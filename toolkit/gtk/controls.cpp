@@ -172,11 +172,18 @@ String TEdit::Text() const {
   return gtk_entry_get_text(GTK_ENTRY(NativeWidget()));
 }
 
+// The same text again changes nothing in the widget, so the suggestions are closed here.
 void TEdit::SetText(const String& text) {
+  HideSuggestions();
   settingText_ = true;
   gtk_entry_set_text(GTK_ENTRY(NativeWidget()), text.c_str());
   settingText_ = false;
   modified_ = false;
+}
+
+void TEdit::SetModified(bool modified) {
+  modified_ = modified;
+  if (!modified) HideSuggestions();
 }
 
 bool TEdit::Focused() const {
@@ -229,6 +236,19 @@ void TEdit::RefillSuggestions() {
     gtk_list_store_insert_with_values(store, nullptr, -1, 0, suggestion.title.c_str(), 1,
                                       suggestion.text.c_str(), -1);
   }
+}
+
+// GTK has no call that closes a completion's popup: taken off and put back, it is closed, and
+// a popup still to come is called off.
+void TEdit::HideSuggestions() {
+  if (!suggestions_) return;
+  gtk_list_store_clear(GTK_LIST_STORE(suggestions_));
+  auto* entry = GTK_ENTRY(NativeWidget());
+  GtkEntryCompletion* completion = gtk_entry_get_completion(entry);
+  g_object_ref(completion);
+  gtk_entry_set_completion(entry, nullptr);
+  gtk_entry_set_completion(entry, completion);
+  g_object_unref(completion);
 }
 
 int TEdit::HandleSuggestionChosen(void*, void* model, void* iter, void* self) {
