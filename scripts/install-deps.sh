@@ -14,7 +14,7 @@ packages=(
   # tests: virtual display, window manager, session bus, accessibility, input
   xvfb openbox xdotool x11-utils dbus dbus-x11 at-spi2-core libgtk-3-bin
   python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 imagemagick x11-xserver-utils
-  desktop-file-utils appstream unrtf procps iproute2 util-linux
+  desktop-file-utils appstream xdg-utils unrtf procps iproute2 util-linux
   locales-all
   # certificates nobody vouches for, made by the error-page and certificate cases
   python3-cryptography
