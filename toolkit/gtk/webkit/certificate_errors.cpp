@@ -21,6 +21,7 @@ namespace toolkit::webkit {
 namespace {
 
 constexpr char kRefusedKey[] = "tamlo-refused-certificate";
+constexpr char kAcceptedKey[] = "tamlo-accepted-certificate";
 constexpr char kLoadsKey[] = "tamlo-certificate-loads-started";
 // The error page's way on is a link to this scheme and a secret of that page only: another
 // page cannot accept a certificate by loading an address it guessed.
@@ -56,6 +57,26 @@ struct RefusedCertificate {
   RefusedCertificate& operator=(const RefusedCertificate&) = delete;
   ~RefusedCertificate() { g_object_unref(certificate); }
 };
+
+// A certificate just accepted, until the page it was accepted for commits. The acceptance
+// goes to the network process apart from the load that follows it, so that load may still
+// meet the refusal; it is then made again, a few times at most.
+struct AcceptedCertificate {
+  GTlsCertificate* certificate;
+  std::string host;
+  std::string uri;
+  int retries = 0;
+  AcceptedCertificate(GTlsCertificate* held, std::string itsHost, std::string itsUri)
+      : certificate(G_TLS_CERTIFICATE(g_object_ref(held))),
+        host(std::move(itsHost)),
+        uri(std::move(itsUri)) {}
+  AcceptedCertificate(const AcceptedCertificate&) = delete;
+  AcceptedCertificate& operator=(const AcceptedCertificate&) = delete;
+  ~AcceptedCertificate() { g_object_unref(certificate); }
+};
+
+constexpr int kAcceptedRetries = 5;
+constexpr guint kAcceptedRetryMs = 200;
 
 std::string DateText(GDateTime* date) {
   if (!date) return "";
@@ -209,6 +230,31 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_STARTED)
     g_object_set_data(G_OBJECT(view), kLoadsKey,
                       GUINT_TO_POINTER(GPOINTER_TO_UINT(LoadsStarted(view)) + 1));
+  if (event == WEBKIT_LOAD_COMMITTED) g_object_set_data(G_OBJECT(view), kAcceptedKey, nullptr);
+}
+
+gboolean RetryAcceptedLoad(gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  if (auto* accepted =
+          static_cast<AcceptedCertificate*>(g_object_get_data(G_OBJECT(view), kAcceptedKey)))
+    LoadForUser(view, accepted->uri.c_str());
+  g_object_unref(view);
+  return G_SOURCE_REMOVE;
+}
+
+// The load that followed an acceptance met the refusal before the acceptance arrived: the
+// acceptance is given again and the load made again a moment later.
+bool RetriedAfterAcceptance(WebKitWebView* view, const char* uri, GTlsCertificate* certificate) {
+  auto* accepted =
+      static_cast<AcceptedCertificate*>(g_object_get_data(G_OBJECT(view), kAcceptedKey));
+  if (!accepted || accepted->uri != uri || accepted->retries >= kAcceptedRetries ||
+      !g_tls_certificate_is_same(accepted->certificate, certificate))
+    return false;
+  ++accepted->retries;
+  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
+                                                    accepted->certificate, accepted->host.c_str());
+  g_timeout_add(kAcceptedRetryMs, RetryAcceptedLoad, g_object_ref(view));
+  return true;
 }
 
 // Shows the page unless another navigation started meanwhile (then it is no longer wanted).
@@ -276,6 +322,8 @@ void OnHstsFetched(GObject* manager, GAsyncResult* result, gpointer data) {
 
 gboolean OnTlsFailed(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
                      GTlsCertificateFlags errors, gpointer) {
+  if (RetriedAfterAcceptance(view, uri, certificate)) return TRUE;
+  g_object_set_data(G_OBJECT(view), kAcceptedKey, nullptr);
   Guarded([&] {
     auto refused = std::make_unique<RefusedCertificate>(certificate, HostOf(uri), uri);
     std::string host = refused->host, secret = refused->secret;
@@ -316,6 +364,9 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
   webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
                                                     refused->certificate, refused->host.c_str());
   std::string uri = refused->uri;
+  g_object_set_data_full(G_OBJECT(view), kAcceptedKey,
+                         new AcceptedCertificate(refused->certificate, refused->host, uri),
+                         [](gpointer p) { delete static_cast<AcceptedCertificate*>(p); });
   g_object_set_data(G_OBJECT(view), kRefusedKey, nullptr);
   LoadForUser(view, uri.c_str());
   return TRUE;
