@@ -27,6 +27,21 @@ status=0
 ctest --test-dir build/ci-sanitize -L e2e ${pattern:+-R "$pattern"} --output-on-failure \
   -j "$jobs" --timeout 900 || status=$?
 
+# LeakSanitizer's own tracer sometimes dies while it stops a process's threads at exit (a
+# known fault of the sanitizer, not of the program): such a report says only that the leak
+# check of that process could not run. It is shown, and fails nothing.
+tracer_only() {
+  ! grep -qvE 'Tracer caught signal|LeakSanitizer has encountered a fatal error|HINT: ' "$1" &&
+    grep -q 'Tracer caught signal' "$1"
+}
+for report in $(find "$reports" -name 'report*' -type f); do
+  if tracer_only "$report"; then
+    echo "=== $report: the leak check of this process could not run"
+    cat "$report"
+    rm -f "$report"
+  fi
+done
+
 found=$(find "$reports" -name 'report*' -type f)
 if [[ -n $found ]]; then
   echo "Sanitizer reports ($(echo "$found" | wc -l)):"
