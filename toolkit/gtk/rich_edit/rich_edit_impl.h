@@ -105,6 +105,7 @@ struct TRichEdit::Impl {
   ~Impl();
   // The constructor's steps.
   void ConnectEditing();
+  void ConnectPointer();  // rich_edit_pointer.cpp
   void AttachViewFeatures();
 
   struct OwnChange {
