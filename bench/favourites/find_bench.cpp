@@ -6,15 +6,14 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/favourites/main_loop_timing.h"
 #include "bench/richtext/favourites_fixture.h"
 #include "favourites/Marcadores.h"
 #include "richtext/rtf_writer.h"
@@ -22,21 +21,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void PumpUntil(const std::function<bool()>& done) {
-  const auto start = Clock::now();
-  while (!done() && MillisecondsSince(start) < 120000) g_main_context_iteration(nullptr, TRUE);
-}
+using bench::Clock;
+using bench::Median;
+using bench::MillisecondsSince;
+using bench::PumpUntil;
 
 template <class Widget>
 Widget* FindWidget(GtkWidget* root, GType type) {

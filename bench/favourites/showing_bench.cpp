@@ -15,13 +15,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "bench/favourites/main_loop_timing.h"
 #include "bench/richtext/favourites_fixture.h"
 #include "browser/Unit1.h"
 #include "favourites/Marcadores.h"
@@ -30,16 +30,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::MillisecondsSince;
+using bench::PumpUntil;
 
 // The process's resident memory in MiB.
 double RssMiB() {
@@ -47,11 +41,6 @@ double RssMiB() {
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
   return 0;
-}
-
-void PumpUntil(const std::function<bool()>& done, double timeoutMs = 60000) {
-  auto start = Clock::now();
-  while (!done() && MillisecondsSince(start) < timeoutMs) g_main_context_iteration(nullptr, TRUE);
 }
 
 void PumpPending() {
