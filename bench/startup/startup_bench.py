@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Start-up benchmark: the browser against the bare WebKitGTK program, side by side.
 
-Serves a start page on 127.0.0.1 whose onload requests /onload, then starts the browser and
-the bare program alternately. Each run measures the time from spawning the process to the
+Serves a start page on 127.0.0.1 whose onload requests /onload, then starts the browser, the
+bare program (with WebKit's defaults, and with the switches the browser sets for the engine
+here) and the other WebKitGTK browsers installed, in turn. Each run measures the time from spawning the process to the
 onload request reaching the server, and the peak memory of the whole process tree (sum of
 PSS, and of RSS, sampled from /proc). Each run is ended by the pids of its tree. Prints the
 medians of both programs and the ratios browser / bare.
@@ -198,6 +199,7 @@ def end_tree(process, known_pids, grace_s):
 class Side:
     name: str
     command: list
+    env: dict = field(default_factory=dict)  # set over the run's environment
     times_s: list = field(default_factory=list)
     peak_pss: list = field(default_factory=list)
     peak_rss: list = field(default_factory=list)
@@ -215,12 +217,14 @@ class RunResult:
     note: str = ""
 
 
-def run_once(side, clock, env, log, args):
+def run_once(side, clock, env, log, args, watch=None):
+    """One run of a side; `watch`, when given, sees the pids of its tree at every sample."""
     clock.reset()
     result = RunResult()
     seen = set()
     spawned = time.monotonic()
-    process = subprocess.Popen(side.command, env=env, stdin=subprocess.DEVNULL, stdout=log,
+    process = subprocess.Popen(side.command, env={**env, **side.env}, stdin=subprocess.DEVNULL,
+                               stdout=log,
                                stderr=log, cwd=os.path.dirname(side.command[0]),
                                start_new_session=True)
     try:
@@ -229,6 +233,8 @@ def run_once(side, clock, env, log, args):
         while True:
             pids = tree_of(process.pid)
             seen.update(pids)
+            if watch:
+                watch(pids)
             memory = memory_of(pids)
             pss = sum(pss for pss, _ in memory.values())
             rss = sum(rss for _, rss in memory.values())
@@ -315,6 +321,73 @@ def compositing_choice(requested):
     return "default" if machine_has_gpu() else "never"
 
 
+# --- what the browser sets for the engine -----------------------------------------------------
+
+# The command name of WebKit's network process (the kernel keeps 15 characters): the first
+# helper the engine starts, outside the sandbox, with the environment the program gave it.
+NETWORK_PROCESS = "WebKitNetworkPr"
+
+
+def environment_of(pid):
+    """The environment a process was started with, or None when unreadable."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as source:
+            entries = source.read().decode("utf-8", "replace").split("\0")
+    except OSError:
+        return None
+    return dict(entry.split("=", 1) for entry in entries if "=" in entry)
+
+
+def engine_switches(program, clock, env, log, args):
+    """The environment switches the program sets for the engine on this machine: what its
+    network process was started with beyond the program's own environment, found by one
+    unmeasured run. None when no network process was seen."""
+    found = {}
+
+    def watch(pids):
+        if "env" in found:
+            return
+        for pid in pids:
+            if command_name(pid) == NETWORK_PROCESS:
+                engine_env = environment_of(pid)
+                if engine_env is not None:
+                    found["env"] = engine_env
+                    return
+
+    own = {**env, **program.env}
+    result = run_once(program, clock, env, log, args, watch)
+    if "env" not in found:
+        print(f"startup_bench: no {NETWORK_PROCESS} seen in the program's tree "
+              f"({result.note or 'onload arrived'})", file=sys.stderr)
+        return None
+    return {name: value for name, value in sorted(found["env"].items())
+            if own.get(name) != value}
+
+
+# --- the other browsers over the same engine, when installed ----------------------------------
+
+
+def peer_sides(work, url):
+    """GNOME Web and surf, each with a fresh profile folder of its own; the warm-up round
+    makes the profile, the measured runs reuse it."""
+    sides, missing = [], []
+    epiphany = shutil.which("epiphany") or shutil.which("epiphany-browser")
+    if epiphany:
+        profile = os.path.join(work, "epiphany-profile")
+        os.makedirs(profile)
+        sides.append(Side("epiphany", [epiphany, f"--profile={profile}", url]))
+    else:
+        missing.append("GNOME Web (epiphany)")
+    surf = shutil.which("surf")
+    if surf:
+        home = os.path.join(work, "surf-home")  # surf keeps its data in $HOME/.surf
+        os.makedirs(home)
+        sides.append(Side("surf", [surf, url], env={"HOME": home}))
+    else:
+        missing.append("surf")
+    return sides, missing
+
+
 # --- the report -------------------------------------------------------------------------------
 
 ROWS = [
@@ -383,17 +456,6 @@ def verdicts(summary, targets):
     return lines
 
 
-def report(sides, args, out):
-    """The two-sided table (bare, program) with the ratio program / bare."""
-    bare, program = sides
-    summary = report_table(program, [bare], args, out)
-    for line in verdicts(summary, [(bare.name, [(name, attr, args.target) for name, attr in
-                                                (("time", "times_s"), ("PSS", "peak_pss"),
-                                                 ("RSS", "peak_rss"))])]):
-        print(line, file=out)
-    return summary
-
-
 def parse_args(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--bare", required=True, help="the bare-engine executable")
@@ -401,7 +463,7 @@ def parse_args(argv):
                         "to check the benchmark itself)")
     parser.add_argument("--before", help="an earlier build of the browser, run side by side as "
                         "program-before, to show what a change did by itself")
-    parser.add_argument("--runs", type=int, default=10, help="measured runs of each program")
+    parser.add_argument("--runs", type=int, default=15, help="measured runs of each program")
     parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs of each first")
     parser.add_argument("--port", type=int, default=47831)
     parser.add_argument("--timeout", type=float, default=30.0,
@@ -415,9 +477,9 @@ def parse_args(argv):
     parser.add_argument("--compositing", choices=("auto", "never", "default"), default="auto",
                         help="the compositing of the second bare side: the browser's choice "
                         "on this machine (auto), or the one given")
-    parser.add_argument("--target", type=float, default=1.02,
-                        help="ratio to the bare program with the same compositing choice the "
-                        "browser should stay within (time and memory)")
+    parser.add_argument("--target", type=float, default=1.00,
+                        help="ratio to the bare program with the browser's own switches the "
+                        "browser should stay within (time and RSS)")
     parser.add_argument("--target-defaults-time", type=float, default=0.95,
                         help="time ratio to the bare program with WebKit's defaults")
     parser.add_argument("--target-defaults-memory", type=float, default=1.00,
@@ -430,23 +492,32 @@ def parse_args(argv):
     return parser.parse_args(argv)
 
 
-def make_sides(args, work, url):
-    """The program and the bare sides to compare it with: WebKit's defaults, and when the
-    browser chooses otherwise here, the bare program with the same choice."""
+def make_program(args, work, url):
+    """The browser's side; without --program, the bare program with WebKit's defaults."""
+    program_path = args.program or args.bare
+    return Side("program", [isolated_copy(program_path, os.path.join(work, "program"))]
+                + ([] if args.program else [url]))
+
+
+def make_baselines(args, work, url, switches):
+    """The sides to compare the browser with: the bare program with WebKit's defaults; when
+    the browser chooses otherwise here, with the same compositing choice per view; when it
+    sets switches in the environment, with those switches too, set the same way (the limit
+    the targets are against). Then the earlier build and the peers."""
     bare_copy = isolated_copy(args.bare, os.path.join(work, "bare"))
-    defaults = Side("bare-defaults", [bare_copy, url])
-    baselines = [defaults]
+    baselines = [Side("bare-defaults", [bare_copy, url])]
     choice = compositing_choice(args.compositing)
-    if choice == "never":
-        baselines.append(Side("bare-same", [bare_copy, "--no-compositing", url]))
+    per_view = ["--no-compositing"] if choice == "never" else []
+    if per_view:
+        baselines.append(Side("bare-same", [bare_copy, *per_view, url]))
+    if switches:
+        baselines.append(Side("bare-switches", [bare_copy, *per_view, url], env=switches))
+    limit = baselines[-1].name
     if args.before:
         baselines.append(Side("program-before",
                               [isolated_copy(args.before, os.path.join(work, "before"))]))
-    program_path = args.program or args.bare
-    program = Side("program",
-                   [isolated_copy(program_path, os.path.join(work, "program"))]
-                   + ([] if args.program else [url]))
-    return program, baselines, choice
+    peers, missing = peer_sides(work, url)
+    return baselines + peers, limit, choice, missing
 
 
 def run_all(sides, clock, env, log, args):
@@ -508,23 +579,36 @@ def main(argv):
     work = tempfile.mkdtemp(prefix="tamlo-startup-bench.")
     try:
         env = run_environment(work)
-        program, baselines, choice = make_sides(args, work, url)
-        print(f"compositing the browser chooses here: {choice}"
-              + ("" if choice == "never" else " (WebKit's own: the two bare sides are one)"))
+        program = make_program(args, work, url)
         log_path = args.log or os.path.join(work, "programs.log")
         with open(log_path, "a") as log:
+            switches = engine_switches(program, clock, env, log, args)
+            if switches is None:
+                return 1
+            baselines, limit, choice, missing = make_baselines(args, work, url, switches)
+            print(f"compositing the browser chooses here: {choice}"
+                  + ("" if choice == "never" else " (WebKit's own)"))
+            print("switches the browser sets for the engine here: "
+                  + (" ".join(f"{name}={value}" for name, value in switches.items())
+                     or "none (bare-switches would be bare-defaults)"))
+            for name in missing:
+                print(f"{name} is not installed: no side for it")
             failed = run_all([*baselines, program], clock, env, log, args)
         summary = report_table(program, baselines, args, sys.stdout)
         targets = [(baselines[0].name, [("time", "times_s", args.target_defaults_time),
                                         ("RSS", "peak_rss", args.target_defaults_memory)])]
-        same = next((b.name for b in baselines if b.name == "bare-same"), baselines[0].name)
-        targets.append((same, [("time", "times_s", args.target),
-                               ("RSS", "peak_rss", args.target)]))
+        if limit != baselines[0].name:
+            targets.append((limit, [("time", "times_s", args.target),
+                                    ("RSS", "peak_rss", args.target)]))
+        else:
+            targets[0][1].extend([("time", "times_s", args.target),
+                                  ("RSS", "peak_rss", args.target)])
         for line in verdicts(summary, targets):
             print(line)
         if args.json:
             with open(args.json, "w") as out:
-                json.dump({"compositing": choice, "medians": summary,
+                json.dump({"compositing": choice, "engine switches": switches,
+                           "medians": summary,
                            "runs": {s.name: {"times_s": s.times_s, "peak_pss": s.peak_pss,
                                              "peak_rss": s.peak_rss,
                                              "pss_at_peak_by_name": s.breakdowns}
