@@ -11,25 +11,28 @@ constexpr char kWorld[] = "tamlo-document-title";
 // characters than the program ever shows, and no more than that crosses to this process.
 constexpr char kReadTitle[] = "document.title.slice(0, 4096)";
 
-struct PendingRead {
+}  // namespace
+
+struct DocumentTitleReader::PendingRead {
   GCancellable* cancellable;
-  DocumentTitleRead done;
-  gpointer data;
+  DocumentTitleReader* reader;  // alive while the read is not cancelled
 };
 
-void OnAnswer(GObject* view, GAsyncResult* result, gpointer pendingData) {
+void DocumentTitleReader::OnAnswer(GObject* view, GAsyncResult* result, gpointer pendingData) {
   auto* pending = static_cast<PendingRead*>(pendingData);
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (!g_cancellable_is_cancelled(pending->cancellable)) {
+    DocumentTitleReader* reader = pending->reader;
+    g_clear_object(&reader->pending_);
     std::optional<std::string> title;
     if (value && jsc_value_is_string(value)) {
       char* text = jsc_value_to_string(value);
       title = text;
       g_free(text);
     }
-    pending->done(title, pending->data);
+    reader->done_(title, reader->data_);
   }
   if (value) g_object_unref(value);
   g_clear_error(&error);
@@ -37,12 +40,10 @@ void OnAnswer(GObject* view, GAsyncResult* result, gpointer pendingData) {
   delete pending;
 }
 
-}  // namespace
-
 void DocumentTitleReader::Read() {
   Cancel();
   pending_ = g_cancellable_new();
-  auto* pending = new PendingRead{static_cast<GCancellable*>(g_object_ref(pending_)), done_, data_};
+  auto* pending = new PendingRead{static_cast<GCancellable*>(g_object_ref(pending_)), this};
   webkit_web_view_evaluate_javascript(view_, kReadTitle, -1, kWorld, nullptr, pending_, OnAnswer,
                                       pending);
 }

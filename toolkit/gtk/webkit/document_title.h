@@ -28,8 +28,13 @@ class DocumentTitleReader {
 
   void Read();
   void Cancel();
+  // A read was started and neither answered nor cancelled.
+  bool Reading() const { return pending_ != nullptr; }
 
  private:
+  struct PendingRead;
+  static void OnAnswer(GObject* view, GAsyncResult* result, gpointer pendingData);
+
   WebKitWebView* view_;
   DocumentTitleRead done_;
   gpointer data_;

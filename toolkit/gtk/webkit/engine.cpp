@@ -63,6 +63,7 @@ class WebKitEngine final : public WebEngine {
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static void OnDocumentTitleRead(const std::optional<String>& title, gpointer self);
+  void ReadDocumentTitle();
   void Disconnect();
   // The user's navigations go ahead even while a page script's dialog is showing.
   void Navigate(std::function<void()> navigation) {
@@ -137,10 +138,16 @@ void WebKitEngine::Create(WebEngineListener& listener) {
   listener_->EngineReady();
 }
 
-// A title as long as WebKit's cut is read from the document first; the answer reports it.
+// A title as long as WebKit's cut is read from the document first; the answer reports it. A
+// whole title that arrives while the document is being asked is the answer.
 void WebKitEngine::OnTitle(GObject*, GParamSpec*, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  if (ViewTitleIsCut(webkit_web_view_get_title(engine->view_))) return engine->titleReader_->Read();
+  const char* viewTitle = webkit_web_view_get_title(engine->view_);
+  if (ViewTitleIsCut(viewTitle)) return engine->titleReader_->Read();
+  if (engine->titleReader_->Reading() && viewTitle && *viewTitle) {
+    engine->titleReader_->Cancel();
+    return OnDocumentTitleRead(String(viewTitle), engine);
+  }
   engine->listener_->EngineTitleChanged();
 }
 
@@ -166,11 +173,21 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
       engine->listener_->EngineDocumentCommitted();
       break;
     case WEBKIT_LOAD_FINISHED:
-      engine->titleReader_->Read();
+      engine->ReadDocumentTitle();
       break;
     default:
       break;
   }
+}
+
+// The view's title once loading has ended is the document's own, unless it is empty (it may
+// not have arrived yet) or cut. Only then is the document asked: an answer from a page's
+// script makes a JavaScript engine in this process too, some 6 MiB, and a script world in
+// the page's.
+void WebKitEngine::ReadDocumentTitle() {
+  const char* viewTitle = webkit_web_view_get_title(view_);
+  if (!viewTitle || !*viewTitle || ViewTitleIsCut(viewTitle)) return titleReader_->Read();
+  OnDocumentTitleRead(String(viewTitle), this);
 }
 
 // A document that cannot be asked has no title but the view's.
