@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 
 #include "richtext/plain_text.h"
@@ -55,6 +56,9 @@ namespace {
 
 // When the next write's first part is prepared: well after start-up, soon after a write.
 constexpr unsigned kPrepareAfterLoadMs = 4000;
+// A file loaded is read once the first page has had the processors for a while: a long list
+// read at once would slow the program's start by its reading and parsing.
+constexpr auto kReadAfterLoad = std::chrono::milliseconds(1000);
 constexpr unsigned kPrepareAfterWriteMs = 300;
 
 }  // namespace
@@ -62,7 +66,25 @@ constexpr unsigned kPrepareAfterWriteMs = 300;
 // A file read and turned into a document away from the owner's thread.
 struct DocumentFile::Parsed {
   richtext::Document document;
-  std::optional<WrittenFile> written;  // when the file is what writing the document gives
+  std::optional<FileIdentity> identity;  // the file's as read
+  std::optional<WrittenFile> written;    // when the file is what writing the document gives
+};
+
+struct DocumentFile::StartSignal {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool now = false;
+  void Wait() {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, kReadAfterLoad, [this] { return now; });
+  }
+  void Go() {
+    {
+      std::lock_guard lock(mutex);
+      now = true;
+    }
+    changed.notify_all();
+  }
 };
 
 namespace {
@@ -71,6 +93,7 @@ std::unique_ptr<DocumentFile::Parsed> Parse(const std::string& bytes, const std:
                                             const String& path,
                                             const std::optional<FileIdentity>& identity) {
   auto parsed = std::make_unique<DocumentFile::Parsed>();
+  parsed->identity = identity;
   parsed->document = richtext::ReadDocument(bytes, codeset).document;
   if (identity) {
     richtext::RtfEnding ending;
@@ -86,13 +109,14 @@ DocumentFile::DocumentFile(OwnerLoop& loop, std::function<void(richtext::Documen
     : loop_(loop), show_(std::move(show)) {}
 
 DocumentFile::~DocumentFile() {
+  if (start_) start_->Go();
   if (prepareTask_) loop_.Cancel(prepareTask_);
   if (preparing_.valid()) preparing_.wait();
   if (parsing_.valid()) parsing_.wait();
   if (parsedTask_) loop_.Cancel(parsedTask_);
 }
 
-// Reads the file here, so that a file that cannot be read says so at once. The document that
+// Opens the file here, so that a file that cannot be opened says so at once. The document that
 // was here is gone from then on, as far as anyone can tell: all that could show it waits for
 // the new one.
 bool DocumentFile::Load(const String& path, const std::string& codeset) {
@@ -103,27 +127,38 @@ bool DocumentFile::Load(const String& path, const std::string& codeset) {
     folder_ = std::move(folder);
     return false;
   }
-  std::optional<FileIdentity> identity;
-  std::string bytes = ReadWholeFile(path, &identity);
+  FileToRead file = OpenToRead(path);
   folder_ = std::move(folder);
   codeset_ = codeset;
   LeaveStep();
-  Unchanged(path, identity);
-  ReadLater(std::move(bytes), path, identity, codeset);
+  Unchanged(path, std::nullopt);  // its identity is the one it has when read
+  ReadLater(std::move(file), codeset);
   return true;
 }
 
-void DocumentFile::ReadLater(std::string bytes, const String& path,
-                             const std::optional<FileIdentity>& identity,
-                             const std::string& codeset) {
-  parsing_ = std::async(std::launch::async, [=, this, bytes = std::move(bytes)]() mutable {
-    YieldToTheProgram();
-    auto parsed = Parse(bytes, codeset, path, identity);
-    std::string().swap(bytes);  // a long list's file is megabytes
-    std::lock_guard lock(parsedMutex_);
-    parsedTask_ = loop_.RunLater(0, [this] { TakeParsed(); });
-    return parsed;
-  });
+// The loop hears of the document, or of the failure, when the thread is done.
+void DocumentFile::ReadLater(FileToRead file, const std::string& codeset) {
+  start_ = std::make_shared<StartSignal>();
+  parsing_ = std::async(
+      std::launch::async, [this, codeset, start = start_, file = std::move(file)]() mutable {
+        YieldToTheProgram();
+        start->Wait();
+        struct Done {
+          DocumentFile& self;
+          ~Done() {
+            std::lock_guard lock(self.parsedMutex_);
+            self.parsedTask_ = self.loop_.RunLater(0, [owner = &self] { owner->TakeParsed(); });
+          }
+        } done{*this};
+        std::optional<FileIdentity> identity;
+        std::string bytes = file.ReadAll(&identity);
+        return Parse(bytes, codeset, file.Path(), identity);
+      });
+}
+
+void DocumentFile::CancelParsedTask() {
+  std::lock_guard lock(parsedMutex_);
+  if (parsedTask_) loop_.Cancel(std::exchange(parsedTask_, 0));
 }
 
 void DocumentFile::TakeParsed() {
@@ -136,11 +171,17 @@ void DocumentFile::TakeParsed() {
 
 void DocumentFile::Join() {
   if (!parsing_.valid()) return;
-  auto parsed = parsing_.get();
-  {
-    std::lock_guard lock(parsedMutex_);
-    if (parsedTask_) loop_.Cancel(std::exchange(parsedTask_, 0));
+  start_->Go();
+  std::unique_ptr<Parsed> parsed;
+  try {
+    parsed = parsing_.get();
+  } catch (...) {
+    CancelParsedTask();
+    identity_.reset();  // the file is not known here: a write reads it first
+    throw;
   }
+  CancelParsedTask();
+  identity_ = parsed->identity;
   show_(std::move(parsed->document));
   inStep_ = std::move(parsed->written);
   appended_.clear();

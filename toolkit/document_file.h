@@ -65,9 +65,12 @@ class DocumentFile {
   DocumentFile& operator=(const DocumentFile&) = delete;
 
   // Makes the file the document. False, and nothing read, when the document is that file's
-  // already with nothing changed since. Else the file is read here (EFileError when it cannot
-  // be) and turned into a document on another thread (plain text in `codeset` where it is no
-  // RTF), shown when the loop is idle or at Join; true.
+  // already with nothing changed since. Else the file is opened here (EFileError when it
+  // cannot be), then read and turned into a document on another thread (plain text in
+  // `codeset` where it is no RTF) once a second has passed, so as not to slow the program's
+  // start, or at once when Join asks for it; shown when the loop is idle or at Join; true.
+  // A file that fails to be read there is reported by Join, and is not known here: the next
+  // write reads it again and adds this document's appends to what it holds.
   bool Load(const String& path, const std::string& codeset);
   // Shows the document being read, once it is; rethrows what reading it threw.
   void Join();
@@ -119,9 +122,9 @@ class DocumentFile {
   bool ChangedElsewhere(const String& path) const;
   void Merge(const String& path);
   void WriteKeepingAside(const String& path, const Contents& contents, std::time_t now);
-  void ReadLater(std::string bytes, const String& path, const std::optional<FileIdentity>& identity,
-                 const std::string& codeset);
+  void ReadLater(FileToRead file, const std::string& codeset);
   void TakeParsed();
+  void CancelParsedTask();
   bool WriteTail(const String& path);
   void WriteWhole(const String& path, const Contents& contents);
   void Written(const String& path, const FileIdentity& file, richtext::RtfEnding ending);
@@ -152,6 +155,8 @@ class DocumentFile {
   // A file being read into a document on another thread: whatever needs the document waits
   // for it (Join); when it is ready first, the loop takes it when idle.
   std::future<std::unique_ptr<Parsed>> parsing_;
+  struct StartSignal;  // wakes the reading thread before its delay is over
+  std::shared_ptr<StartSignal> start_;
   std::mutex parsedMutex_;
   unsigned parsedTask_ = 0;  // under parsedMutex_
 

@@ -339,7 +339,7 @@ std::optional<FileIdentity> IdentityOf(const String& path) {
   return IdentityFrom(info);
 }
 
-std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* identity) {
+FileToRead OpenToRead(const String& path) {
   // Without O_NONBLOCK, opening a pipe would wait for a writer that never comes.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) Fail("open", path, errno);
@@ -347,6 +347,21 @@ std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* ident
   if (::fstat(file.get(), &info) != 0) Fail("read", path, errno);
   if (S_ISDIR(info.st_mode)) Fail("open", path, EISDIR);
   if (!S_ISREG(info.st_mode)) throw EFileError("open", path, EINVAL, "It is not a regular file");
+  return FileToRead(file.Release(), path);
+}
+
+FileToRead::FileToRead(FileToRead&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+FileToRead::~FileToRead() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FileToRead::ReadAll(std::optional<FileIdentity>* identity) {
+  FileDescriptor file(std::exchange(fd_, -1));
+  if (!file.valid()) throw EFileError("read", path_, EBADF);
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) Fail("read", path_, errno);
   std::string content;
   if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];
@@ -354,7 +369,7 @@ std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* ident
     ssize_t got = ::read(file.get(), chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
-      Fail("read", path, errno);
+      Fail("read", path_, errno);
     }
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
@@ -366,8 +381,12 @@ std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* ident
                            static_cast<std::uint64_t>(content.size()) == IdentityFrom(info).size;
     *identity = unchanged ? std::optional(IdentityFrom(info)) : std::nullopt;
   }
-  if (int error = file.Close()) Fail("read", path, error);
+  if (int error = file.Close()) Fail("read", path_, error);
   return content;
+}
+
+std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* identity) {
+  return OpenToRead(path).ReadAll(identity);
 }
 
 bool CreateNewFile(const String& path) {

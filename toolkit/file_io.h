@@ -45,6 +45,26 @@ std::optional<FileIdentity> IdentityOf(const String& path);
 // when it changed while being read).
 std::string ReadWholeFile(const String& path, std::optional<FileIdentity>* identity = nullptr);
 
+// A file opened to be read later, perhaps on another thread: whether it can be opened, and is a
+// regular file, is known at once.
+class FileToRead {
+ public:
+  FileToRead(FileToRead&& other) noexcept;
+  FileToRead& operator=(FileToRead&&) = delete;
+  ~FileToRead();
+  const String& Path() const { return path_; }
+  // Its whole content, as ReadWholeFile gives it; once.
+  std::string ReadAll(std::optional<FileIdentity>* identity = nullptr);
+
+ private:
+  friend FileToRead OpenToRead(const String& path);
+  FileToRead(int fd, String path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  String path_;
+};
+// Opens a regular file (or a link to one) for reading; EFileError as ReadWholeFile throws it.
+FileToRead OpenToRead(const String& path);
+
 // Makes an empty file at `path` where there was none; false when the name is taken.
 bool CreateNewFile(const String& path);
 

@@ -152,6 +152,24 @@ TEST_F(DocumentFileTest, AFileReadOnAnotherThreadIsShownWhenIdleOrWhenAsked) {
   EXPECT_EQ(edited.shown.PlainText(), "not loaded");
 }
 
+// A file that opens but fails while it is read on the other thread (reading /proc/self/mem
+// from its start does) is reported to the loop, and the document stays.
+TEST_F(DocumentFileTest, AFileThatFailsWhileReadIsReportedWhenIdle) {
+  Edited edited;
+  ASSERT_TRUE(edited.file.Load("/proc/self/mem", "UTF-8"));
+  ASSERT_TRUE(edited.loop.WaitForTask());
+  try {
+    edited.loop.RunAll();
+    ADD_FAILURE() << "no failure reported";
+  } catch (const toolkit::EFileError& error) {
+    EXPECT_EQ(error.Path(), "/proc/self/mem");
+    EXPECT_EQ(error.ErrorNumber(), EIO);
+  }
+  EXPECT_FALSE(edited.file.Reading());
+  EXPECT_EQ(edited.shown.PlainText(), "not loaded");
+  EXPECT_EQ(edited.shownCount, 0);
+}
+
 // Other editors write links relative to the file they are in: such a link is that file.
 TEST_F(DocumentFileTest, ARelativeLinkTargetIsTheFileBesideTheDocument) {
   const fs::path dir = folder_.Path();
