@@ -221,6 +221,67 @@ TEST_F(RichEditTest, AnAppendWhileALongListIsStillGoingIntoTheViewGoesToItsEnd) 
   }
 }
 
+// A long list shown before it is in the view shows its first entries at once, loaded before
+// the showing or while shown, and the rest goes in behind them. Until it is all there the view
+// edits nothing; a key finds it all there, and edits the whole list.
+TEST_F(RichEditTest, ALongListShownBeforeItIsInShowsItsStartAndTheRestFollows) {
+  constexpr int kEntries = 100000;
+  std::string file = "{\\rtf1\\ansi ", expected;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string entry =
+        "entry " + std::to_string(i) + " http://example.com/" + std::to_string(i);
+    file += entry + "\\par 18/12/2026\\par ";
+    expected += entry + "\r\n18/12/2026\r\n";
+  }
+  Put(File("long.ini"), file + "}");
+  auto* view = GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(edit_->NativeWidget())));
+  auto lines = [&] { return gtk_text_buffer_get_line_count(gtk_text_view_get_buffer(view)); };
+  auto typeDelete = [&] {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+    event->key.keyval = GDK_KEY_Delete;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(view));
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Delete,
+                                          &keys, &count) &&
+        count > 0)
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view, "key-press-event", event, &handled);
+    gdk_event_free(event);
+  };
+  for (const bool loadedWhileShown : {false, true}) {
+    SCOPED_TRACE(loadedWhileShown);
+    edit_->LoadFromFile(File("long.ini"));
+    if (!loadedWhileShown) {
+      ASSERT_NO_FATAL_FAILURE(Show());
+    }
+    ASSERT_LT(lines(), 2 * kEntries + 1) << "all of it went in before the showing";
+    GtkTextIter start, lineEnd;
+    gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(view), &start);
+    lineEnd = start;
+    gtk_text_iter_forward_to_line_end(&lineEnd);
+    gchar* first = gtk_text_iter_get_text(&start, &lineEnd);
+    EXPECT_STREQ(first, "entry 0 http://example.com/0");
+    g_free(first);
+    EXPECT_FALSE(gtk_text_view_get_editable(view));
+    if (loadedWhileShown) {
+      typeDelete();
+      EXPECT_EQ(lines(), 2 * kEntries + 1);
+      EXPECT_TRUE(gtk_text_view_get_editable(view));
+      EXPECT_TRUE(edit_->Text() == expected.substr(1)) << "the first character deleted";
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return gtk_text_view_get_editable(view) != 0; }, 60000));
+      EXPECT_EQ(lines(), 2 * kEntries + 1);
+      EXPECT_EQ(edit_->SelStart(), 0);
+      EXPECT_TRUE(edit_->Text() == expected);
+    }
+  }
+}
+
 TEST_F(RichEditTest, FormatsSurviveTheTripThroughTheControl) {
   Put(File("in.ini"), kFormattedRtf);
   edit_->LoadFromFile(File("in.ini"));

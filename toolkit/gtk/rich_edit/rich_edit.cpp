@@ -157,6 +157,7 @@ TRichEdit::Impl::Impl(TRichEdit& control, GtkWidget* scrolledWindow)
   gtk_container_add(GTK_CONTAINER(scroller), view);
   gtk_widget_show(view);
   gtk::AcceptDroppedAddresses(owner, GTK_TEXT_VIEW(view));
+  ConnectBuilding();  // before find's keys, which read the buffer
   gtk::AttachListFind(GTK_TEXT_VIEW(view), buffer);
   ConnectEditing();
   AttachViewFeatures();
@@ -197,8 +198,8 @@ void TRichEdit::Impl::AttachViewFeatures() {
                         Guarded([&] { owner.OnLinkClick(&owner, url, TMouseButton::mbLeft); });
                     }});
   // Before its spell checking starts and before it is first drawn.
-  g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget*, Impl* impl) { impl->BuildAll(); }),
-                   this);
+  g_signal_connect(view, "map",
+                   G_CALLBACK(+[](GtkWidget*, Impl* impl) { impl->ShowWhileBuilding(); }), this);
   g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, Impl* impl) -> gboolean {
                      impl->FindShownLinks();
                      return FALSE;
@@ -363,6 +364,7 @@ void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   if (pending) gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
   pending.reset();
   if (buildSource) g_source_remove(std::exchange(buildSource, 0));
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);  // as while a list went in shown
   insertions.clear();
   history.Clear();  // its steps belong to the text replaced
   dirtyFirst = dirtyLast = -1;

@@ -136,6 +136,11 @@ struct TRichEdit::Impl {
   void SetDocument(const richtext::Document& document);
   void BuildLater(richtext::Document document);
   bool BuildSome(std::size_t paragraphs);
+  // Keys and the context menu in the view first put the rest of a pending document into the
+  // buffer.
+  void ConnectBuilding();
+  // The view shows the buffer at once, its first paragraphs in, the rest going in behind.
+  void ShowWhileBuilding();
   // Puts the rest of a pending document into the buffer.
   void BuildAll() {
     Join();

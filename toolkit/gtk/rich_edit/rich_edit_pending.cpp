@@ -13,7 +13,8 @@ namespace {
 
 using Impl = TRichEdit::Impl;
 
-// Slices of about 3 ms, at a priority below the windows' own drawing and the engine's events.
+// Slices of about 3 ms: on idle below the windows' own drawing and the engine's events, or
+// timed behind a view that shows the buffer.
 gboolean BuildOnIdle(gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   const gint64 until = g_get_monotonic_time() + 3000;
@@ -33,7 +34,50 @@ gboolean StartBuilding(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Enough paragraphs to fill a tall window, the first thing a showing puts into the buffer.
+constexpr std::size_t kFirstScreen = 400;
+
+// Behind a view that shows the buffer: slices of 3 ms every 6 ms, ahead of the view's own
+// laying out of lines, which would otherwise take every idle moment until the list is all in
+// (a minute for a million entries) but after its drawing.
+constexpr guint kBehindTheViewMs = 6;
+constexpr int kBehindTheViewPriority = GDK_PRIORITY_REDRAW + 2;
+
+// A key, or the context menu's click, in the view while the list is still going in finds it
+// all there: the view edits only a whole list.
+gboolean BuildAllAtKey(GtkWidget*, GdkEventKey*, Impl* impl) {
+  if (impl->pending) impl->BuildAll();
+  return GDK_EVENT_PROPAGATE;
+}
+
+gboolean BuildAllAtMenu(GtkWidget*, GdkEventButton* event, Impl* impl) {
+  if (impl->pending && gdk_event_triggers_context_menu(reinterpret_cast<GdkEvent*>(event)))
+    impl->BuildAll();
+  return GDK_EVENT_PROPAGATE;
+}
+
 }  // namespace
+
+void TRichEdit::Impl::ConnectBuilding() {
+  g_signal_connect(view, "key-press-event", G_CALLBACK(BuildAllAtKey), this);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(BuildAllAtMenu), this);
+}
+
+// The list's first paragraphs are shown at once; the rest goes in behind them, and until it
+// is all there nothing edits the buffer, so the pending document stays the list.
+void TRichEdit::Impl::ShowWhileBuilding() {
+  Join();
+  if (!pending || gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) == buffer) return;
+  if (BuildSome(kFirstScreen)) return;
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+  gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
+  GtkTextIter start;
+  gtk_text_buffer_get_start_iter(buffer, &start);
+  gtk_text_buffer_place_cursor(buffer, &start);
+  if (buildSource) g_source_remove(buildSource);
+  buildSource =
+      g_timeout_add_full(kBehindTheViewPriority, kBehindTheViewMs, BuildOnIdle, this, nullptr);
+}
 
 void TRichEdit::Impl::BuildLater(richtext::Document document) {
   SetDocument(richtext::Document());
@@ -56,6 +100,7 @@ void TRichEdit::Impl::TakeDocument(richtext::Document document) {
   BuildLater(std::move(document));
   typingProtected = typing;
   typingOffset = 0;
+  if (gtk_widget_get_mapped(view)) ShowWhileBuilding();
 }
 
 // The end the file would be written from is the one noted unless the buffer holds paragraph
@@ -90,6 +135,8 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
   }).detach();
   pending.reset();
   if (buildSource) g_source_remove(std::exchange(buildSource, 0));
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);
+  if (gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) == buffer) return true;  // shown meanwhile
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
   GtkTextIter start;
   gtk_text_buffer_get_start_iter(buffer, &start);
