@@ -17,6 +17,6 @@ cmake --preset ci-sanitize
 cmake --build --preset ci-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/ci-sanitize --output-on-failure -j "$jobs" -L unit
 # A few end-to-end files on the sanitized program, so a fault at exit cannot come back unseen:
-# the main window opened and closed, windows a page opens, script dialogs, downloads. All:
+# start and close, windows a page opens, script dialogs, downloads. All of them:
 # tests/sanitized-e2e.sh.
-tests/sanitized-e2e.sh 'e2e\.test_(browser_window|new_windows|script_dialogs|downloads)$'
+tests/sanitized-e2e.sh 'e2e\.test_(startup|new_windows|script_dialogs|downloads)$'

@@ -28,8 +28,9 @@ namespace toolkit {
 class OwnerLoop {
  public:
   virtual ~OwnerLoop() = default;
-  // Runs `task` once on the loop's thread, `delayMs` from now and when nothing more urgent
-  // waits; may be called from any thread. The id (never 0) is for Cancel until the task runs.
+  // Runs `task` once on the loop's thread: when nothing more urgent waits (delay 0), or once
+  // `delayMs` have passed; may be called from any thread. The id (never 0) is for Cancel until
+  // the task runs.
   virtual unsigned RunLater(unsigned delayMs, std::function<void()> task) = 0;
   // On the loop's thread: the task of `id` will not run.
   virtual void Cancel(unsigned id) = 0;

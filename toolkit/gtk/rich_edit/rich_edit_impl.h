@@ -38,8 +38,10 @@ struct Press {
   int linkStart = -1;
 };
 
-// The owner's loop the file's storage runs its later tasks on: GLib's, at a priority below
-// the windows' drawing and the engine's events.
+// The owner's loop the file's storage runs its later tasks on: GLib's. A task for now waits
+// below the windows' drawing and the engine's events; a delayed one runs when due, between
+// the text view's layout steps, which for a long list keep the loop busy for seconds (minutes
+// under a sanitizer) while the window is hidden and the task's own work is on another thread.
 class GLibLoop final : public OwnerLoop {
  public:
   unsigned RunLater(unsigned delayMs, std::function<void()> task) override {
@@ -50,7 +52,7 @@ class GLibLoop final : public OwnerLoop {
     };
     auto free = +[](gpointer data) { delete static_cast<std::function<void()>*>(data); };
     return delayMs == 0 ? g_idle_add_full(G_PRIORITY_LOW, run, held, free)
-                        : g_timeout_add_full(G_PRIORITY_LOW, delayMs, run, held, free);
+                        : g_timeout_add_full(G_PRIORITY_DEFAULT, delayMs, run, held, free);
   }
   void Cancel(unsigned id) override { g_source_remove(id); }
 };
