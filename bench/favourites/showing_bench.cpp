@@ -7,6 +7,7 @@
 //   favourites-showing --write ENTRIES FILE  writes the list of ENTRIES entries to FILE
 #include <gspell/gspell.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -176,6 +177,9 @@ int main(int argc, char** argv) {
   const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
   if (entries > 0) WriteList(entries, FavouritesPath());
+  // The list made for the file is given back: its freed pages would otherwise be counted in
+  // the base and then hold the list loaded, unseen by the figures.
+  ::malloc_trim(0);
   const double fileMiB =
       entries > 0 ? static_cast<double>(std::filesystem::file_size(FavouritesPath())) / 1048576.0
                   : 0;
