@@ -71,10 +71,9 @@ std::string_view TForm1::FindResource(std::string_view name) const {
 void TForm1::FormCreate(TObject*) {
   AddShortCut({.key = 'L', .ctrl = true}, [this](TObject* s) { FocusAddressBox(s); });
   AddShortCut({.key = 'D', .alt = true}, [this](TObject* s) { FocusAddressBox(s); });
-  IEAddress1->SetSuggestionSource([](const String& typed) {
+  IEAddress1->SetSuggestionSource([](const String& typed, toolkit::TSuggestionReply reply) {
     // The favourites window is made after this one; until then nothing is suggested.
-    if (!LauncherFrm) return std::vector<toolkit::TEditSuggestion>{};
-    return LauncherFrm->Suggestions(typed);
+    if (LauncherFrm) LauncherFrm->Suggestions(typed, reply);
   });
   WebBrowser1->Navigate(StartAddress);
 }

@@ -162,7 +162,8 @@ void TLauncherFrm::ExportBookmarkFile(const toolkit::String& path) {
   toolkit::ReplaceFileContent(path, bookmarks::WriteBookmarkFile(list));
 }
 
-std::vector<toolkit::TEditSuggestion> TLauncherFrm::Suggestions(const toolkit::String& typed) {
+void TLauncherFrm::Suggestions(const toolkit::String& typed,
+                               const toolkit::TSuggestionReply& reply) {
   if (!suggestions_) {
     std::vector<Suggestion> entries;
     for (auto& link : BookmarksOfList(RichEditURL1->Content(), ParseShortDate))
@@ -172,7 +173,7 @@ std::vector<toolkit::TEditSuggestion> TLauncherFrm::Suggestions(const toolkit::S
   std::vector<toolkit::TEditSuggestion> shown;
   for (auto& entry : suggestions_->Suggest(typed))
     shown.push_back({std::move(entry.title), std::move(entry.address)});
-  return shown;
+  reply(std::move(shown));
 }
 
 void TLauncherFrm::SaveList() {

@@ -40,9 +40,9 @@ class TLauncherFrm : public toolkit::TForm {
   // Writes the whole list to the favourites file, or to its recovery file while the file
   // that exists could not be read (FavouritesFile).
   void SaveList();
-  // Up to eight entries for what is typed into the address box, best first (SuggestionIndex),
-  // from the list as it was at the last ListMayHaveChanged.
-  std::vector<toolkit::TEditSuggestion> Suggestions(const toolkit::String& typed);
+  // Answers with up to eight entries for what is typed into the address box, best first
+  // (SuggestionIndex), from the list as it was at the last ListMayHaveChanged.
+  void Suggestions(const toolkit::String& typed, const toolkit::TSuggestionReply& reply);
   // The list may hold other entries now: the next suggestions read it again.
   void ListMayHaveChanged() { suggestions_.reset(); }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -104,15 +105,19 @@ class TToolButton : public TControl {
   int buttonWidth_ = -1, buttonHeight_ = -1;
 };
 
-// Single-line edit. Enter does nothing of its own.
 // One entry an edit suggests while the user types: shown with its title, it puts its text
 // into the edit when chosen.
 struct TEditSuggestion {
   String title;
   String text;
 };
-using TSuggestionSource = std::function<std::vector<TEditSuggestion>(const String& typed)>;
+// The rows a source has for one text. It may be called from any thread, and again later with
+// newer rows (each call replaces the rows shown); rows for a text the edit no longer holds are
+// not shown.
+using TSuggestionReply = std::function<void(std::vector<TEditSuggestion>)>;
+using TSuggestionSource = std::function<void(const String& typed, TSuggestionReply reply)>;
 
+// Single-line edit. Enter does nothing of its own.
 class TEdit : public TControl {
  public:
   static constexpr std::string_view kClassName = "TEdit";
@@ -135,18 +140,20 @@ class TEdit : public TControl {
   void SetFocus();
   void SelectAll();
   // Lists what `source` gives for the text under the edit at each change the user makes
-  // (never at SetText); the arrow keys pick one, and Enter or a click puts its text in.
+  // (never at SetText) under it, without holding up the typing; the arrow keys pick one, and
+  // Enter or a click puts its text in. The list takes neither the pointer nor the keyboard:
+  // a click elsewhere does what it does, and closes the list.
   void SetSuggestionSource(TSuggestionSource source);
+
+  struct Suggestions;  // the list shown under the edit (edit_suggestions.cpp)
 
  private:
   void RefillSuggestions();
   void HideSuggestions();
   static void HandleChanged(void* editable, void* self);
-  static int HandleSuggestionChosen(void* completion, void* model, void* iter, void* self);
-  TSuggestionSource suggestionSource_;
-  void* suggestions_ = nullptr;  // the rows the popup shows: title, text
-  bool choosing_ = false;
   static void HandleFocusNotify(void* widget, void* property, void* self);
+  std::shared_ptr<Suggestions> suggestions_;
+  bool choosing_ = false;
   bool modified_ = false;
   bool settingText_ = false;
 };

@@ -65,6 +65,23 @@ class SuggestionsTest(harness.E2ECase):
         self.pages.wait_for_request(LISBON_PATH)
         self.window.wait_for_page("Lisbon", lisbon)
 
+    def test_a_click_on_a_suggestion_fills_the_box_and_a_click_on_go_while_the_list_shows_loads(self):
+        self.window.type_address("lisb")
+        self.wait_for_suggestions([LISBON_TITLE])
+        cell = accessibility.find(self.window.application, "table cell", LISBON_TITLE)
+        interact.click_at(*accessibility.centre(cell))
+        lisbon = self.pages.url(LISBON_PATH)
+        harness.wait_for(lambda: self.window.address() == lisbon, 10, "the clicked address")
+        harness.wait_for(lambda: not self.shown_suggestions(), 10, "the suggestions closed")
+
+        porto = self.pages.url(PORTO_PATH)
+        self.window.type_address(porto)
+        self.wait_for_suggestions([PORTO_TITLE])
+        self.window.click("Go")  # once: the list takes no click away from the window
+        self.window.wait_for_page("Porto", porto)
+        self.assertEqual([], self.shown_suggestions())
+        self.assertEqual(0, len([r for r in self.pages.requests if r.path == LISBON_PATH]))
+
     def test_words_in_any_order_suggest_every_entry_that_holds_them(self):
         self.window.type_address("holiday")
         self.wait_for_suggestions([PORTO_TITLE, LISBON_TITLE])
@@ -76,7 +93,7 @@ class SuggestionsTest(harness.E2ECase):
     def test_an_entry_added_is_suggested_at_the_next_key(self):
         porto = self.pages.url(PORTO_PATH)
         self.window.type_address(porto)
-        # Every entry's address starts so; a click outside the list only closes it.
+        # Every entry's address starts so; Escape closes the list.
         self.wait_for_suggestions([PORTO_TITLE])
         interact.key("Escape")
         harness.wait_for(lambda: not self.shown_suggestions(), 10, "the suggestions closed")

@@ -163,9 +163,8 @@ TEdit::TEdit() : TControl(gtk_entry_new()) {
 // focus then must reach nobody.
 TEdit::~TEdit() {
   g_signal_handlers_disconnect_by_data(NativeWidget(), this);
-  if (auto* completion = gtk_entry_get_completion(GTK_ENTRY(NativeWidget())))
-    g_signal_handlers_disconnect_by_data(completion, this);
-  if (suggestions_) g_object_unref(suggestions_);
+  HideSuggestions();
+  suggestions_.reset();
 }
 
 String TEdit::Text() const {
@@ -202,65 +201,6 @@ void TEdit::HandleChanged(void*, void* self) {
   auto* edit = static_cast<TEdit*>(self);
   if (!edit->settingText_) edit->modified_ = true;
   if (edit->suggestions_) Guarded([edit] { edit->RefillSuggestions(); });
-}
-
-// The rows are the source's answer: the completion's own matching lets every row through.
-void TEdit::SetSuggestionSource(TSuggestionSource source) {
-  suggestionSource_ = std::move(source);
-  if (suggestions_) return;
-  auto* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
-  suggestions_ = store;
-  GtkEntryCompletion* completion = gtk_entry_completion_new();
-  gtk_entry_completion_set_model(completion, GTK_TREE_MODEL(store));
-  gtk_entry_completion_set_match_func(
-      completion,
-      [](GtkEntryCompletion*, const char*, GtkTreeIter*, gpointer) -> gboolean { return TRUE; },
-      nullptr, nullptr);
-  for (int column : {0, 1}) {
-    GtkCellRenderer* cell = gtk_cell_renderer_text_new();
-    if (column == 1) g_object_set(cell, "foreground", "gray", nullptr);
-    gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(completion), cell, column == 0);
-    gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(completion), cell, "text", column);
-  }
-  g_signal_connect(completion, "match-selected", G_CALLBACK(HandleSuggestionChosen), this);
-  gtk_entry_set_completion(GTK_ENTRY(NativeWidget()), completion);
-  g_object_unref(completion);
-}
-
-// Text the program sets, and the chosen suggestion's own text, suggest nothing.
-void TEdit::RefillSuggestions() {
-  auto* store = GTK_LIST_STORE(suggestions_);
-  gtk_list_store_clear(store);
-  if (settingText_ || choosing_ || !suggestionSource_) return;
-  for (const TEditSuggestion& suggestion : suggestionSource_(Text())) {
-    gtk_list_store_insert_with_values(store, nullptr, -1, 0, suggestion.title.c_str(), 1,
-                                      suggestion.text.c_str(), -1);
-  }
-}
-
-// GTK has no call that closes a completion's popup: taken off and put back, it is closed, and
-// a popup still to come is called off.
-void TEdit::HideSuggestions() {
-  if (!suggestions_) return;
-  gtk_list_store_clear(GTK_LIST_STORE(suggestions_));
-  auto* entry = GTK_ENTRY(NativeWidget());
-  GtkEntryCompletion* completion = gtk_entry_get_completion(entry);
-  g_object_ref(completion);
-  gtk_entry_set_completion(entry, nullptr);
-  gtk_entry_set_completion(entry, completion);
-  g_object_unref(completion);
-}
-
-int TEdit::HandleSuggestionChosen(void*, void* model, void* iter, void* self) {
-  auto* edit = static_cast<TEdit*>(self);
-  gchar* text = nullptr;
-  gtk_tree_model_get(GTK_TREE_MODEL(model), static_cast<GtkTreeIter*>(iter), 1, &text, -1);
-  edit->choosing_ = true;
-  gtk_entry_set_text(GTK_ENTRY(edit->NativeWidget()), text ? text : "");
-  gtk_editable_set_position(GTK_EDITABLE(edit->NativeWidget()), -1);
-  edit->choosing_ = false;
-  g_free(text);
-  return TRUE;
 }
 
 // "is-focus" follows the window's focused widget only, so leaving for another window and
