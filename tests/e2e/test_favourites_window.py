@@ -154,6 +154,9 @@ class FavouritesWindowTest(harness.E2ECase):
                 address = accessibility.find(program.application(), "text", "Address")
                 harness.wait_for(lambda: "focused" in accessibility.states(address), 10,
                                  "the address box to have the focus")
+                # The box takes the first page's address at its title, over what is selected.
+                harness.wait_for(lambda: accessibility.text(address) != "Search In Google", 10,
+                                 "the first page's address in the box")
                 window = favourites.open_favourites(program)
                 close(window.x_window)
                 favourites.wait_until_closed(program)
