@@ -73,7 +73,7 @@ void TForm1::FormCreate(TObject*) {
   AddShortCut({.key = 'D', .alt = true}, [this](TObject* s) { FocusAddressBox(s); });
   IEAddress1->SetSuggestionSource([](const String& typed, toolkit::TSuggestionReply reply) {
     // The favourites window is made after this one; until then nothing is suggested.
-    if (LauncherFrm) LauncherFrm->Suggestions(typed, reply);
+    if (LauncherFrm) LauncherFrm->Suggestions(typed, std::move(reply));
   });
   WebBrowser1->Navigate(StartAddress);
 }

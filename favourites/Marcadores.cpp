@@ -1,5 +1,9 @@
 #include "favourites/Marcadores.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "favourites/bookmark_exchange.h"
 #include "resources/resources.h"
 #include "toolkit/error_box.h"
@@ -162,18 +166,31 @@ void TLauncherFrm::ExportBookmarkFile(const toolkit::String& path) {
   toolkit::ReplaceFileContent(path, bookmarks::WriteBookmarkFile(list));
 }
 
-void TLauncherFrm::Suggestions(const toolkit::String& typed,
-                               const toolkit::TSuggestionReply& reply) {
-  if (!suggestions_) {
-    std::vector<Suggestion> entries;
-    for (auto& link : BookmarksOfList(RichEditURL1->Content(), ParseShortDate))
-      entries.push_back({std::move(link.title), std::move(link.address)});
-    suggestions_ = std::make_unique<SuggestionIndex>(std::move(entries));
+namespace {
+
+// The list's links with their titles, as an export reads them (dates are not wanted here).
+std::vector<Suggestion> SuggestionsOfList(const richtext::Document& list) {
+  std::vector<Suggestion> entries;
+  for (auto& link : BookmarksOfList(list, [](std::string_view) { return std::nullopt; }))
+    entries.push_back({std::move(link.title), std::move(link.address)});
+  return entries;
+}
+
+}  // namespace
+
+void TLauncherFrm::Suggestions(const toolkit::String& typed, toolkit::TSuggestionReply reply) {
+  if (std::exchange(suggestionsStale_, false)) {
+    RichEditURL1->ReadContentLater([this](richtext::Document list) {
+      suggestions_.Rebuild([list = std::make_shared<richtext::Document>(std::move(list))] {
+        return SuggestionsOfList(*list);
+      });
+    });
   }
-  std::vector<toolkit::TEditSuggestion> shown;
-  for (auto& entry : suggestions_->Suggest(typed))
-    shown.push_back({std::move(entry.title), std::move(entry.address)});
-  reply(std::move(shown));
+  suggestions_.Search(typed, [reply = std::move(reply)](std::vector<Suggestion> found) {
+    std::vector<toolkit::TEditSuggestion> shown;
+    for (auto& entry : found) shown.push_back({std::move(entry.title), std::move(entry.address)});
+    reply(std::move(shown));
+  });
 }
 
 void TLauncherFrm::SaveList() {

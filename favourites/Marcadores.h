@@ -41,10 +41,11 @@ class TLauncherFrm : public toolkit::TForm {
   // that exists could not be read (FavouritesFile).
   void SaveList();
   // Answers with up to eight entries for what is typed into the address box, best first
-  // (SuggestionIndex), from the list as it was at the last ListMayHaveChanged.
-  void Suggestions(const toolkit::String& typed, const toolkit::TSuggestionReply& reply);
+  // (SuggestionIndex), from another thread; the first key after ListMayHaveChanged has the
+  // list read again, and is answered again once it is.
+  void Suggestions(const toolkit::String& typed, toolkit::TSuggestionReply reply);
   // The list may hold other entries now: the next suggestions read it again.
-  void ListMayHaveChanged() { suggestions_.reset(); }
+  void ListMayHaveChanged() { suggestionsStale_ = true; }
 
   std::string_view ClassName() const override { return kClassName; }
   std::string_view LayoutName() const override { return "Marcadores"; }
@@ -55,7 +56,8 @@ class TLauncherFrm : public toolkit::TForm {
 
  private:
   FavouritesFile file_;
-  std::unique_ptr<SuggestionIndex> suggestions_;  // made at the first key after a change
+  SuggestionSearch suggestions_;
+  bool suggestionsStale_ = true;
 };
 
 extern TLauncherFrm* LauncherFrm;

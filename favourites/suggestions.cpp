@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -162,4 +163,73 @@ std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::si
     }
   }
   return best;
+}
+
+SuggestionSearch::SuggestionSearch()
+    : builder_([this] { Build(); }), searcher_([this] { Answer(); }) {}
+
+SuggestionSearch::~SuggestionSearch() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  builder_.join();
+  searcher_.join();
+}
+
+void SuggestionSearch::Rebuild(Entries entries) {
+  {
+    std::lock_guard lock(mutex_);
+    toBuild_ = std::move(entries);
+  }
+  wake_.notify_all();
+}
+
+void SuggestionSearch::Search(std::string typed, Reply reply) {
+  {
+    std::lock_guard lock(mutex_);
+    toAnswer_ = Request{std::move(typed), std::move(reply)};
+  }
+  wake_.notify_all();
+}
+
+void SuggestionSearch::Build() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || toBuild_; });
+    if (stopping_) return;
+    Entries entries = std::move(*toBuild_);
+    toBuild_.reset();
+    lock.unlock();
+    std::shared_ptr<const SuggestionIndex> index;
+    try {
+      index = std::make_shared<const SuggestionIndex>(entries());
+    } catch (const std::exception&) {  // no memory for it: the old index stays
+    }
+    entries = nullptr;  // what it held goes here, not on the caller's thread
+    lock.lock();
+    if (!index) continue;
+    std::swap(index_, index);
+    if (!toAnswer_ && answered_) toAnswer_ = std::move(answered_);
+    wake_.notify_all();
+    lock.unlock();
+    index.reset();  // the old one, freed outside the lock
+    lock.lock();
+  }
+}
+
+void SuggestionSearch::Answer() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || (toAnswer_ && index_); });
+    if (stopping_) return;
+    Request request = std::move(*toAnswer_);
+    toAnswer_.reset();
+    const std::shared_ptr<const SuggestionIndex> index = index_;
+    lock.unlock();
+    request.reply(index->Suggest(request.typed));
+    lock.lock();
+    answered_ = std::move(request);
+  }
 }

@@ -3,9 +3,15 @@
 // window hands the entries in.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct Suggestion {
@@ -39,4 +45,42 @@ class SuggestionIndex {
   std::string folded_;              // each entry as "title\taddress\n", folded
   std::vector<std::size_t> start_;  // where each entry starts in folded_, then its end
   std::vector<std::size_t> addressStart_;
+};
+
+// The index made and searched on threads of its own, so that neither a key nor a change of the
+// list waits for them: each search is answered from the newest index there is, and answered
+// again once a newer one is made.
+class SuggestionSearch {
+ public:
+  using Entries = std::function<std::vector<Suggestion>()>;
+  using Reply = std::function<void(std::vector<Suggestion>)>;
+
+  SuggestionSearch();
+  // Waits for the work under way.
+  ~SuggestionSearch();
+  SuggestionSearch(const SuggestionSearch&) = delete;
+  SuggestionSearch& operator=(const SuggestionSearch&) = delete;
+
+  // Makes the index again, on another thread, of what `entries` gives there.
+  void Rebuild(Entries entries);
+  // Calls `reply` on another thread with the best entries for `typed` (SuggestionIndex::Suggest),
+  // once an index exists. A search that a newer one replaced before it began goes unanswered.
+  void Search(std::string typed, Reply reply);
+
+ private:
+  struct Request {
+    std::string typed;
+    Reply reply;
+  };
+  void Build();
+  void Answer();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::optional<Entries> toBuild_;
+  std::optional<Request> toAnswer_;
+  std::optional<Request> answered_;  // asked again of a newer index
+  std::shared_ptr<const SuggestionIndex> index_;
+  std::thread builder_, searcher_;
 };

@@ -59,6 +59,12 @@ class TRichEdit : public TControl {
   void InsertParagraphs(int position, const String& text);
   // The document as it is now, with its fields (such as named links) and formats.
   richtext::Document Content() const;
+  // The document's text and fields, without formats, read a slice at a time between the
+  // window's events (once a document being loaded is wholly in the view) and made into a
+  // document on another thread, so that a long list holds nothing up; `done` gets it on this
+  // thread. A change of the text meanwhile starts the reading again; a later call replaces one
+  // still under way.
+  void ReadContentLater(std::function<void(richtext::Document)> done);
   // Adds an entry to the context menu, after its own; choosing it runs `onChoose` once the
   // menu has gone.
   void AddMenuEntry(const String& caption, TNotifyEvent onChoose);

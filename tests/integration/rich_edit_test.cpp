@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -603,6 +604,32 @@ TEST_F(RichEditTest, ANamedLinkIsALinkToItsTargetAndIsWrittenBackAsTheSameField)
   EXPECT_EQ(saved.paragraphs[0].runs[1].text, "Page A here");
   EXPECT_EQ(saved.paragraphs[0].runs[1].field, 1u);
   EXPECT_TRUE(saved.paragraphs[0].runs[1].format.underline);
+}
+
+// Read later, the document is the text as it is when the reading ends, a named link still
+// its field.
+TEST_F(RichEditTest, TheContentReadLaterIsTheTextAtTheEndOfTheReadingWithItsFields) {
+  Put(File("list.ini"), kNamedLinkRtf);
+  edit_->LoadFromFile(File("list.ini"));
+  std::optional<richtext::Document> read;
+  edit_->ReadContentLater([&](richtext::Document document) { read = std::move(document); });
+  edit_->SetSelStart(0);
+  Type("Now: ");  // while the reading is under way
+  ASSERT_TRUE(PumpUntil([&] { return read.has_value(); }, 30000));
+  EXPECT_EQ(read->PlainText(), "Now: See Page A here or http://b.example/\nnext");
+  ASSERT_EQ(read->fields.size(), 1u);
+  const auto& runs = read->paragraphs[0].runs;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1].text, "Page A here");
+  EXPECT_EQ(runs[1].field, 1u);
+  EXPECT_EQ(read->fields[0].instruction, "HYPERLINK \"http://127.0.0.1/a.html\" \\l \"top\"");
+
+  read.reset();
+  edit_->SetText("one\r\ntwo");
+  edit_->ReadContentLater([&](richtext::Document) { ADD_FAILURE() << "replaced, not read"; });
+  edit_->ReadContentLater([&](richtext::Document document) { read = std::move(document); });
+  ASSERT_TRUE(PumpUntil([&] { return read.has_value(); }, 30000));
+  EXPECT_EQ(read->PlainText(), "one\ntwo");
 }
 
 TEST_F(RichEditTest, EditingTheShownTextKeepsTheTargetAndDeletingItDeletesTheField) {

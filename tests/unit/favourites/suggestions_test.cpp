@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 const std::vector<Suggestion> kList = {
@@ -74,6 +78,80 @@ TEST(SuggestionIndex, GivesEightAtMostAndTheBestOnesOfAll) {
 TEST(FoldForMatching, KeepsWhatItDoesNotKnow) {
   EXPECT_EQ("aeiou c n ss x", FoldForMatching("ÀÉÎÕÜ Ç Ñ ss x"));
   EXPECT_EQ("日本 Ωμέγα", FoldForMatching("日本 Ωμέγα"));
+}
+
+// The answers a search gets on the search's thread, in order.
+class Answers {
+ public:
+  SuggestionSearch::Reply Reply() {
+    return [this](std::vector<Suggestion> found) {
+      std::lock_guard lock(mutex_);
+      titles_.push_back(Titles(found));
+      changed_.notify_all();
+    };
+  }
+  // The first `count` answers; a failed assertion (and what came) when they do not come in time.
+  std::vector<std::vector<std::string>> First(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(
+        changed_.wait_for(lock, std::chrono::seconds(60), [&] { return titles_.size() >= count; }));
+    return titles_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::vector<std::string>> titles_;
+};
+
+// A list that a test lets go when it wants to: the index made meanwhile is the old one.
+class HeldList {
+ public:
+  SuggestionSearch::Entries Entries(std::vector<Suggestion> list) {
+    return [this, list] {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [&] { return free_; });
+      return list;
+    };
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    free_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool free_ = false;
+};
+
+TEST(SuggestionSearch, AnswersFromTheOldIndexWhileTheNewOneIsMadeAndThenAgainFromIt) {
+  Answers answers;
+  HeldList held;
+  SuggestionSearch search;
+  search.Search("muller", answers.Reply());  // before any index: answered once there is one
+  search.Rebuild([] { return kList; });
+  EXPECT_EQ(answers.First(1)[0], std::vector<std::string>{"Café Müller: the menu"});
+
+  search.Rebuild(held.Entries({{"Café Central", "https://central.test/"}}));
+  search.Search("caf", answers.Reply());
+  EXPECT_EQ(answers.First(2)[1], (std::vector<std::string>{"Café Müller: the menu",
+                                                           "Decomposed Cafe\xCC\x81 Ole\xCC\x81"}));
+  held.Release();  // the last search, answered again
+  EXPECT_EQ(answers.First(3)[2], std::vector<std::string>{"Café Central"});
+}
+
+TEST(SuggestionSearch, EndsWhileAnIndexIsBeingMade) {
+  HeldList held;
+  std::thread release;
+  {
+    SuggestionSearch search;
+    search.Rebuild(held.Entries(kList));
+    search.Search("cafe", [](std::vector<Suggestion>) {});
+    release = std::thread([&] { held.Release(); });
+  }  // waits for the index under way
+  release.join();
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ void CollectRanges(GtkTextBuffer* buffer, GtkTextTag* tag, int index,
   }
 }
 
-// Length in bytes of a paragraph break starting at `pos`, or 0.
+}  // namespace
+
 std::size_t BreakLength(std::string_view text, std::size_t pos) {
   char c = text[pos];
   if (c == '\n') return 1;
@@ -123,8 +124,6 @@ std::size_t BreakLength(std::string_view text, std::size_t pos) {
   if (c == '\xE2' && text.substr(pos, 3) == "\xE2\x80\xA9") return 3;  // paragraph separator
   return 0;
 }
-
-}  // namespace
 
 FormatTags::FormatTags(GtkTextBuffer* buffer) : table_(gtk_text_buffer_get_tag_table(buffer)) {
   protect_ = gtk_text_buffer_create_tag(buffer, nullptr, nullptr);

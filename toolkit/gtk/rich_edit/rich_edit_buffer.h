@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -155,6 +156,9 @@ void DrawTableGrids(GtkTextView* view, cairo_t* cr, const FormatTags& tags);
 int TextWidthOf(GtkTextView* view);
 // The index in FormatTags::objects of the object an image in the buffer shows, or -1.
 int ObjectIndexOf(GdkPixbuf* image);
+
+// Length in bytes of a paragraph break starting at `pos` (LF, CR LF, CR or U+2029), or 0.
+std::size_t BreakLength(std::string_view text, std::size_t pos);
 
 // The number of characters (code points) in UTF-8 text.
 int CountCharacters(std::string_view utf8);

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ struct LinkSpan {
   int start, end;
   String url;
 };
+
+class ContentReading;  // rich_edit_reading.cpp
 
 struct Press {
   guint button = 0;
@@ -90,6 +93,7 @@ struct TRichEdit::Impl {
   int appending = 0;
 
   gtk::Press press;
+  std::shared_ptr<gtk::ContentReading> reading;  // ReadContentLater's, while under way
 
   // A loaded document not yet wholly in the buffer is the control's document until it is: a
   // long list costs nothing at start-up. Its paragraphs [0, built) are in the buffer (the
