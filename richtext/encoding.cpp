@@ -6,7 +6,7 @@
 
 namespace richtext::encoding {
 
-char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
+char32_t DecodeCodePoint(std::string_view s, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(pos);
   if (lead < 0x80) {

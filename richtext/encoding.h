@@ -60,6 +60,28 @@ inline std::size_t FirstMarkedByte(std::uint64_t word) {
   return static_cast<std::size_t>(bits) / 8;
 }
 
+// Copies `count` bytes with a few moves of fixed size, overlapping where the count is not a
+// multiple of them: the pieces of RTF and of text are mostly shorter than a call to memcpy
+// is worth.
+[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, std::size_t count) {
+  if (count >= 16) {
+    if (count > 64) {
+      std::memcpy(to, from, count);
+      return;
+    }
+    for (std::size_t i = 0; i + 16 < count; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + count - 16, from + count - 16, 16);
+  } else if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
+}
+
 // How many bytes at the start of `bytes` are ASCII, looked at eight at a time.
 inline std::size_t AsciiPrefixLength(std::string_view bytes) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
@@ -75,9 +97,35 @@ inline std::size_t AsciiPrefixLength(std::string_view bytes) {
   return i;
 }
 
+// NextCodePoint for what it does not decode in place.
+char32_t DecodeCodePoint(std::string_view utf8, std::size_t& pos);
+
 // Decodes one code point at `pos` and advances it; an invalid sequence gives U+FFFD and
-// advances one byte.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
+// advances one byte. ASCII and well-formed two- and three-byte forms, most of any text, are
+// decoded in place.
+[[gnu::always_inline]] inline char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < utf8.size() && (byte(pos + 1) & 0xC0) == 0x80) {
+    const char32_t c = static_cast<char32_t>(lead & 0x1F) << 6 | (byte(pos + 1) & 0x3F);
+    pos += 2;
+    return c;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF && pos + 2 < utf8.size() && (byte(pos + 1) & 0xC0) == 0x80 &&
+      (byte(pos + 2) & 0xC0) == 0x80) {
+    const char32_t c = static_cast<char32_t>(lead & 0x0F) << 12 |
+                       static_cast<char32_t>(byte(pos + 1) & 0x3F) << 6 | (byte(pos + 2) & 0x3F);
+    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+      pos += 3;
+      return c;
+    }
+  }
+  return DecodeCodePoint(utf8, pos);
+}
 
 // True when `bytes` are UTF-8 as RFC 3629 defines it: no overlong form, no surrogate, nothing
 // above U+10FFFF, no five- or six-byte form, no sequence cut short.

@@ -1,5 +1,6 @@
 #include "richtext/rtf_writer.h"
 
+#include <algorithm>
 #include <bitset>
 #include <charconv>
 #include <cstring>
@@ -87,6 +88,54 @@ std::size_t GroupsLeftOpen(std::string_view rtf) {
   return counter.open();
 }
 
+// The RTF being written. Each piece makes room once and is then written through a pointer:
+// most pieces are a few bytes, for which the checks of std::string's appends cost more than
+// the copy.
+class Output {
+ public:
+  std::size_t size() const { return used_; }
+  void reserve(std::size_t bytes) { Room(bytes); }
+
+  void operator+=(char c) {
+    *Room(1) = c;
+    ++used_;
+  }
+  void operator+=(std::string_view bytes) { append(bytes); }
+  void append(std::string_view bytes) {
+    encoding::CopyBytes(Room(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void append(std::string_view bytes, std::size_t from, std::size_t count) {
+    append(bytes.substr(from, count));
+  }
+  void append(std::size_t count, char c) {
+    std::memset(Room(count), c, count);
+    used_ += count;
+  }
+
+  // Room for `bytes` more bytes, to be written at the pointer and then counted by Advance.
+  char* Room(std::size_t bytes) {
+    if (text_.size() - used_ < bytes) [[unlikely]]
+      Grow(bytes);
+    return text_.data() + used_;
+  }
+  void Advance(std::size_t bytes) { used_ += bytes; }
+
+  std::string Take() {
+    text_.resize(used_);
+    used_ = 0;
+    return std::move(text_);
+  }
+
+ private:
+  [[gnu::noinline]] void Grow(std::size_t bytes) {
+    text_.resize(std::max(used_ + bytes, 2 * text_.size()));
+  }
+
+  std::string text_;  // its size is the room; the first used_ bytes are written
+  std::size_t used_ = 0;
+};
+
 class RtfWriter {
  public:
   explicit RtfWriter(const Document& document, RtfEnding* ending = nullptr)
@@ -136,7 +185,7 @@ class RtfWriter {
     if (openField_ != 0) CloseField();
     if (hasParagraphFormats_ && EndsRow(document_.paragraphs.back())) Word(Keyword::kRowEnd);
     out_ += "}\n";
-    return std::move(out_);
+    return out_.Take();
   }
 
   using FontKey = std::pair<std::string, int>;  // name and character set
@@ -203,7 +252,7 @@ class RtfWriter {
       }
     }
     out_ += "}\n";
-    return std::move(out_);
+    return out_.Take();
   }
 
  private:
@@ -299,7 +348,7 @@ class RtfWriter {
       }
       from = at;
     }
-    out_.append(kept.rtf, from);
+    out_.append(std::string_view(kept.rtf).substr(from));
     // A group the file it was read from broke off is closed, or it would take in all after it.
     out_.append(GroupsLeftOpen(kept.rtf), '}');
     pendingDelimiter_ = false;
@@ -372,16 +421,19 @@ class RtfWriter {
   }
 
   void Word(Keyword keyword) {
-    out_ += '\\';
-    out_ += Spelling(keyword);
+    const std::string_view spelling = Spelling(keyword);
+    char* const at = out_.Room(1 + spelling.size());
+    at[0] = '\\';
+    encoding::CopyBytes(at + 1, spelling.data(), spelling.size());
+    out_.Advance(1 + spelling.size());
     pendingDelimiter_ = true;
   }
 
   void Word(Keyword keyword, long long parameter) {
     Word(keyword);
-    char digits[24];
-    const auto result = std::to_chars(std::begin(digits), std::end(digits), parameter);
-    out_.append(digits, static_cast<std::size_t>(result.ptr - digits));
+    constexpr std::size_t kLongest = 20;  // digits and sign of a long long
+    char* const at = out_.Room(kLongest);
+    out_.Advance(static_cast<std::size_t>(std::to_chars(at, at + kLongest, parameter).ptr - at));
   }
 
   // A space ends the last control word when text follows it.
@@ -455,67 +507,75 @@ class RtfWriter {
   static CharFormat DefaultReadFormat() { return CharFormat{}; }
 
   void WriteText(std::string_view text, int charset, bool inFontTable = false) {
-    if (charset != tablesCharset_) {  // the look-up takes a lock: done once per change of font
-      tablesCharset_ = charset;
-      codepage_ = encoding::CodepageForCharset(charset, kDocumentCodepage);
-      singleByte_ = encoding::FindSingleByteCodepage(codepage_);
-      asciiReadOtherwise_ = AsciiReadOtherwise(codepage_);
-    }
-    const int codepage = codepage_;
-    const encoding::SingleByteCodepage* singleByte = singleByte_;
-    const AsciiSet* readOtherwise = asciiReadOtherwise_;
+    if (charset != tablesCharset_) UseCharset(charset);
     std::size_t pos = 0;
     while (pos < text.size()) {
       std::size_t plain = PlainAsciiLength(text, pos);
-      if (readOtherwise != nullptr)
-        plain = KeptAsciiLength(text.substr(pos, plain), *readOtherwise);
+      if (asciiReadOtherwise_ != nullptr)
+        plain = KeptAsciiLength(text.substr(pos, plain), *asciiReadOtherwise_);
       if (plain > 0) {
         EndWords();
-        out_.append(text, pos, plain);
+        out_.append(text.substr(pos, plain));
         pos += plain;
         continue;
       }
       const unsigned char byte = static_cast<unsigned char>(text[pos]);
-      if (readOtherwise != nullptr && byte < 0x80 && readOtherwise->test(byte)) {
-        WriteUnicode(byte);  // its byte (for a backslash, \\) would read as another character
-        ++pos;
-        continue;
-      }
       if (byte >= 0x20 && byte < 0x7F) {
-        if (byte == '\\' || byte == '{' || byte == '}') {
-          EndWords();
-          out_ += '\\';
-          out_ += static_cast<char>(byte);
-        } else if (byte == ';' && inFontTable) {
-          WriteHex(byte);  // a literal ';' would end the font's name
-        } else {
-          EndWords();
-          out_ += static_cast<char>(byte);
-        }
+        WritePrintableAscii(byte, inFontTable);
         ++pos;
         continue;
       }
-      const char32_t c = encoding::NextCodePoint(text, pos);
-      if (const std::string_view word = SymbolWordFor(c); !word.empty() && !inFontTable) {
-        out_ += '\\';
-        out_ += c == 0x0009 && cellTabs_ ? Spelling(Keyword::kCell) : word;  // a row's tab
-        pendingDelimiter_ = true;
-        continue;
-      }
-      if (c >= 0x80 && singleByte != nullptr) {
-        if (const std::uint8_t encoded = singleByte->Encode(c)) {
-          WriteHex(encoded);
-          continue;
-        }
-      } else if (c >= 0x80) {
-        encoded_.clear();
-        if (encoder_.Encode(codepage, c, encoded_)) {
-          for (const char b : encoded_) WriteHex(static_cast<unsigned char>(b));
-          continue;
-        }
-      }
-      WriteUnicode(c);
+      WriteCharacter(encoding::NextCodePoint(text, pos), inFontTable);
     }
+  }
+
+  // The look-ups take a lock: done once per change of font.
+  [[gnu::noinline]] void UseCharset(int charset) {
+    tablesCharset_ = charset;
+    codepage_ = encoding::CodepageForCharset(charset, kDocumentCodepage);
+    singleByte_ = encoding::FindSingleByteCodepage(codepage_);
+    asciiReadOtherwise_ = AsciiReadOtherwise(codepage_);
+  }
+
+  // A printable ASCII character that is not written as it is.
+  void WritePrintableAscii(unsigned char byte, bool inFontTable) {
+    if (asciiReadOtherwise_ != nullptr && asciiReadOtherwise_->test(byte)) {
+      WriteUnicode(byte);  // its byte (for a backslash, \\) would read as another character
+    } else if (byte == '\\' || byte == '{' || byte == '}') {
+      EndWords();
+      char* const at = out_.Room(2);
+      at[0] = '\\';
+      at[1] = static_cast<char>(byte);
+      out_.Advance(2);
+    } else if (byte == ';' && inFontTable) {
+      WriteHex(byte);  // a literal ';' would end the font's name
+    } else {
+      EndWords();
+      out_ += static_cast<char>(byte);
+    }
+  }
+
+  // A control character or one beyond ASCII: a symbol word, the code page's bytes, or \uN.
+  void WriteCharacter(char32_t c, bool inFontTable) {
+    if (c < 0x80 && asciiReadOtherwise_ != nullptr && asciiReadOtherwise_->test(c))
+      return WriteUnicode(c);
+    if ((c == 0x0009 || c == 0x2028) && !inFontTable) {
+      out_ += '\\';
+      out_ +=
+          c == 0x0009 && cellTabs_ ? Spelling(Keyword::kCell) : SymbolWordFor(c);  // a row's tab
+      pendingDelimiter_ = true;
+      return;
+    }
+    if (c >= 0x80 && singleByte_ != nullptr) {
+      if (const std::uint8_t encoded = singleByte_->Encode(c)) return WriteHex(encoded);
+    } else if (c >= 0x80) {
+      encoded_.clear();
+      if (encoder_.Encode(codepage_, c, encoded_)) {
+        for (const char b : encoded_) WriteHex(static_cast<unsigned char>(b));
+        return;
+      }
+    }
+    WriteUnicode(c);
   }
 
   // Length of the stretch at `pos` that is written as it is: printable ASCII but \ { } ;.
@@ -552,9 +612,12 @@ class RtfWriter {
   }
 
   void WriteHex(unsigned char byte) {
-    out_ += "\\'";
-    out_ += HexDigit(byte >> 4);
-    out_ += HexDigit(byte);
+    char* const at = out_.Room(4);
+    at[0] = '\\';
+    at[1] = '\'';
+    at[2] = HexDigit(byte >> 4);
+    at[3] = HexDigit(byte);
+    out_.Advance(4);
     pendingDelimiter_ = false;
   }
 
@@ -575,13 +638,15 @@ class RtfWriter {
     const long long value = unit > 0x7FFF ? static_cast<long long>(unit) - 0x10000 : unit;
     // '?' as a hex byte: no reader takes it, or a blank after it, for the end of the word.
     static constexpr std::string_view kFallback = "\\'3f";
-    const std::string_view word = Spelling(Keyword::kUnicode);
-    char piece[32];
+    const std::string_view word = unicodeWord_;
+    constexpr std::size_t kDigits = 6;  // -32768
+    char* const piece = out_.Room(1 + word.size() + kDigits + kFallback.size());
     piece[0] = '\\';
     std::memcpy(piece + 1, word.data(), word.size());
-    char* end = std::to_chars(piece + 1 + word.size(), piece + 24, value).ptr;
+    char* end =
+        std::to_chars(piece + 1 + word.size(), piece + 1 + word.size() + kDigits, value).ptr;
     std::memcpy(end, kFallback.data(), kFallback.size());
-    out_.append(piece, static_cast<std::size_t>(end - piece) + kFallback.size());
+    out_.Advance(static_cast<std::size_t>(end - piece) + kFallback.size());
     pendingDelimiter_ = false;
   }
 
@@ -600,12 +665,13 @@ class RtfWriter {
   std::vector<std::uint32_t> fieldAfter_;
   encoding::Encoder encoder_;
   std::string encoded_;
-  std::string out_;
+  Output out_;
   bool pendingDelimiter_ = false;
   int tablesCharset_ = -1;  // the character set codepage_ and singleByte_ belong to
   int codepage_ = kDocumentCodepage;
   const encoding::SingleByteCodepage* singleByte_ = nullptr;
   const AsciiSet* asciiReadOtherwise_ = nullptr;  // of codepage_; null: all of ASCII is kept
+  const std::string_view unicodeWord_ = Spelling(Keyword::kUnicode);
 };
 
 }  // namespace
