@@ -125,7 +125,15 @@ class RunText {
   void clear() { size_ = 0; }
 
   void Append(std::string_view bytes) {
-    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    encoding::CopyBytes(Room(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+  // Text of at most kShortText bytes, copied as that many whatever its length, with no branch
+  // on it to mispredict: kShortText bytes from its start must be readable.
+  static constexpr std::size_t kShortText = 64;
+  void AppendShort(std::string_view bytes) {
+    std::memcpy(Room(kShortText), bytes.data(), kShortText);
     size_ += bytes.size();
   }
 
@@ -407,6 +415,34 @@ class DocumentBuilder final : public RtfListener {
     }
   }
 
+  // Body text is read here rather than token by token: text, \'hh, \uN and the characters
+  // it skips, \par, line ends. The first other token is left to the tokenizer; what is read
+  // is what its tokens would give.
+  std::size_t ReadAhead(std::string_view input, std::size_t pos) {
+    if (stack_.empty() || stack_.back().destination != Destination::kText ||
+        stack_.back().ignorable)
+      return pos;
+    const char* const bytes = input.data();
+    const std::size_t size = input.size();
+    while (pos < size) {
+      const char c = bytes[pos];
+      if (c == '\\') {
+        const std::size_t next = BodyControl(bytes, size, pos);
+        if (next == pos) return pos;
+        pos = next;
+      } else if (c == '{' || c == '}') {
+        return pos;
+      } else if (c == '\r' || c == '\n' || c == '\0') {
+        ++pos;
+      } else {
+        const tokenizer_detail::TextSpan span = tokenizer_detail::ScanText(input.substr(pos));
+        BodyText(input.substr(pos, span.length), span.ascii);
+        pos += span.length;
+      }
+    }
+    return pos;
+  }
+
   void OnBinary(std::string_view data) override {
     if (skipRemaining_ > 0) --skipRemaining_;  // counts as one character; never shown
     if (stack_.empty() || stack_.back().destination != Destination::kKeep) return;
@@ -419,6 +455,142 @@ class DocumentBuilder final : public RtfListener {
 
  private:
   // --- body text -------------------------------------------------------------------------
+
+  [[gnu::always_inline]] void BodyText(std::string_view bytes, bool ascii) {
+    if (skipRemaining_ > 0) [[unlikely]] {
+      const auto skip = static_cast<std::size_t>(skipRemaining_);
+      const std::size_t skipped = bytes.size() < skip ? bytes.size() : skip;
+      skipRemaining_ -= static_cast<int>(skipped);
+      bytes.remove_prefix(skipped);
+      if (bytes.empty()) return;
+    }
+    AppendBytes(bytes, ascii);
+  }
+
+  // The control word or symbol at `pos` when it is one ReadAhead takes (\'hh, \uN, \par):
+  // read, and the offset after it; else `pos`.
+  [[gnu::always_inline]] std::size_t BodyControl(const char* bytes, std::size_t size,
+                                                 std::size_t pos) {
+    if (pos + 1 >= size) return pos;
+    switch (bytes[pos + 1]) {
+      case '\'':
+        return BodyHexByte(bytes, size, pos);
+      case 'u':
+        return UnicodeWord(bytes, size, pos);
+      case 'p':
+        return ParagraphWord(bytes, size, pos);
+      default:
+        return pos;
+    }
+  }
+
+  // The byte of the two hexadecimal digits at `at`, or -1.
+  static int HexByteAt(const char* bytes, std::size_t size, std::size_t at) {
+    if (at + 1 >= size) return -1;
+    const int high = tokenizer_detail::HexValue(bytes[at]);
+    const int low = tokenizer_detail::HexValue(bytes[at + 1]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+  }
+
+  // A broken \'hh is left to the tokenizer, which drops it.
+  [[gnu::always_inline]] std::size_t BodyHexByte(const char* bytes, std::size_t size,
+                                                 std::size_t pos) {
+    const int byte = HexByteAt(bytes, size, pos + 2);
+    if (byte < 0) return pos;
+    if (skipRemaining_ > 0) {
+      --skipRemaining_;
+    } else {
+      AppendByte(static_cast<std::uint8_t>(byte));
+    }
+    return pos + 4;
+  }
+
+  // \uN, and with it the character after it that stands in for it (\uc1, the usual count).
+  [[gnu::always_inline]] std::size_t UnicodeWord(const char* bytes, std::size_t size,
+                                                 std::size_t pos) {
+    if (skipRemaining_ == 0 && size - pos >= kUnicodeWordReach && stack_.back().unicodeSkip == 1) {
+      const std::size_t end = UsualUnicodeWord(bytes, pos);
+      if (end != pos) return end;
+    }
+    std::size_t end = pos + 2;
+    if (end < size && tokenizer_detail::IsLetter(bytes[end])) return pos;
+    std::int32_t parameter = 0;
+    if (!tokenizer_detail::ReadParameter(bytes, size, end, parameter)) return pos;
+    if (end < size && bytes[end] == ' ') ++end;  // the delimiter belongs to the word
+    if (skipRemaining_ > 0) {
+      --skipRemaining_;
+      return end;
+    }
+    const char32_t c = UnicodeParameter(parameter);
+    if (c < 0xD800 && !surrogates_.HasPending()) [[likely]] {
+      AppendCharNow(c);
+    } else {
+      AppendUnicode(c);
+    }
+    return SkipFallback(bytes, size, end, stack_.back().unicodeSkip);
+  }
+
+  // The bytes UsualUnicodeWord may look at: \u-, eight digits, a blank and \'hh.
+  static constexpr std::size_t kUnicodeWordReach = 3 + 8 + 1 + 4;
+
+  // \uN as most files write it: at most seven digits, then a \'hh or a plain byte that it
+  // skips. Read without a check of the input's end (the caller leaves kUnicodeWordReach bytes);
+  // `pos` for any other form.
+  [[gnu::always_inline]] std::size_t UsualUnicodeWord(const char* bytes, std::size_t pos) {
+    const bool negative = bytes[pos + 2] == '-';
+    std::size_t end = pos + 2 + negative;
+    const tokenizer_detail::LeadingDigits digits = tokenizer_detail::EightDigitsAt(bytes + end);
+    if (digits.count == 0 || digits.count == 8) return pos;
+    end += digits.count;
+    end += bytes[end] == ' ';  // the delimiter belongs to the word
+    if (bytes[end] == '\\') {
+      if (bytes[end + 1] != '\'' || HexByteAt(bytes, end + 4, end + 2) < 0) return pos;
+      end += 4;
+    } else if (tokenizer_detail::kSpecial[static_cast<unsigned char>(bytes[end])]) {
+      return pos;
+    } else {
+      end += 1;
+    }
+    const auto magnitude = static_cast<std::int32_t>(digits.value);
+    const char32_t c = UnicodeParameter(negative ? -magnitude : magnitude);
+    if (c < 0xD800 && !surrogates_.HasPending()) [[likely]] {
+      AppendCharNow(c);
+    } else {
+      AppendUnicode(c);
+    }
+    return end;
+  }
+
+  // Passes over the one character after \uN when it is a plain byte or a \'hh; for another
+  // count, or anything else, the tokens that follow are counted off as they come.
+  [[gnu::always_inline]] std::size_t SkipFallback(const char* bytes, std::size_t size,
+                                                  std::size_t pos, int count) {
+    if (count == 1 && pos < size) {
+      const char c = bytes[pos];
+      if (c == '\\' && pos + 1 < size && bytes[pos + 1] == '\'' &&
+          HexByteAt(bytes, size, pos + 2) >= 0)
+        return pos + 4;
+      if (!tokenizer_detail::kSpecial[static_cast<unsigned char>(c)]) return pos + 1;
+    }
+    skipRemaining_ = count;
+    return pos;
+  }
+
+  // \par, with or without a parameter.
+  std::size_t ParagraphWord(const char* bytes, std::size_t size, std::size_t pos) {
+    std::size_t end = pos + 4;
+    if (end > size || bytes[pos + 2] != 'a' || bytes[pos + 3] != 'r') return pos;
+    if (end < size && tokenizer_detail::IsLetter(bytes[end])) return pos;
+    std::int32_t parameter = 0;
+    tokenizer_detail::ReadParameter(bytes, size, end, parameter);
+    if (end < size && bytes[end] == ' ') ++end;  // the delimiter belongs to the word
+    if (skipRemaining_ > 0) {
+      --skipRemaining_;
+    } else {
+      EndParagraph();
+    }
+    return end;
+  }
 
   void TextWord(const ControlWordInfo& word, std::string_view name,
                 const std::optional<std::int32_t>& parameter) {
@@ -1005,14 +1177,18 @@ class DocumentBuilder final : public RtfListener {
       pendingBytes_ += bytes;  // multi-byte code pages are decoded a stretch at a time
       return;
     }
-    if (ascii) return runText_.Append(bytes);
-    runText_.AppendDecoded(*singleByte_, bytes);
+    if (!ascii) return runText_.AppendDecoded(*singleByte_, bytes);
+    const auto readable = static_cast<std::size_t>(input_.data() + input_.size() - bytes.data());
+    if (bytes.size() <= RunText::kShortText && readable >= RunText::kShortText) [[likely]] {
+      return runText_.AppendShort(bytes);
+    }
+    runText_.Append(bytes);
   }
 
-  void AppendByte(std::uint8_t byte) {
+  [[gnu::always_inline]] void AppendByte(std::uint8_t byte) {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     PrepareRun();
-    if (singleByte_ == nullptr) {
+    if (singleByte_ == nullptr) [[unlikely]] {
       pendingBytes_ += static_cast<char>(byte);
       return;
     }
@@ -1035,14 +1211,18 @@ class DocumentBuilder final : public RtfListener {
     runText_.AppendChar(c);
   }
 
-  void EmitLoneSurrogate() {
+  [[gnu::noinline]] void EmitLoneSurrogate() {
     surrogates_.TakeLoneHigh();
     AppendCharNow(encoding::kReplacement);
   }
 
   // Pending bytes belong to the last run, chosen when they arrived.
-  void FlushPending() {
-    if (pendingBytes_.empty()) return;
+  [[gnu::always_inline]] void FlushPending() {
+    if (!pendingBytes_.empty()) [[unlikely]]
+      DecodePending();
+  }
+
+  [[gnu::noinline]] void DecodePending() {
     decoded_.clear();
     decoder_.Decode(codepage_, pendingBytes_, decoded_);
     runText_.Append(decoded_);

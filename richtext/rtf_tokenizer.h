@@ -38,6 +38,9 @@ class RtfListener {
   // every byte is known to be below 0x80 (when false, some may be or none).
   virtual void OnText(std::string_view bytes, bool ascii) = 0;
   virtual void OnBinary(std::string_view data) = 0;
+  // A listener may also have `std::size_t ReadAhead(std::string_view input, std::size_t pos)`:
+  // it reads what it can from `pos` on faster than token by token and returns where it
+  // stopped (`pos` when it read nothing); the tokenizer goes on from there.
 };
 
 class RtfTokenizer {
@@ -110,15 +113,32 @@ inline TextSpan ScanText(std::string_view bytes) {
   const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'),
                 close = _mm_set1_epi8('}'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
                 zero = _mm_setzero_si128();
-  unsigned high = 0;  // bytes of 0x80 and above met so far
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+  const auto specialMask = [&](const __m128i block) {
     const __m128i special = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, backslash), _mm_cmpeq_epi8(block, open)),
                      _mm_or_si128(_mm_cmpeq_epi8(block, close), _mm_cmpeq_epi8(block, cr))),
         _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, zero)));
-    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special));
-    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(block));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(special));
+  };
+  std::uint32_t high = 0;  // bytes of 0x80 and above met so far
+  // Thirty-two bytes a step: most stretches end in the first, with one branch taken.
+  for (; i + 32 <= bytes.size(); i += 32) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i + 16));
+    const std::uint32_t specials = specialMask(first) | specialMask(second) << 16;
+    const std::uint32_t highs = static_cast<std::uint32_t>(_mm_movemask_epi8(first)) |
+                                static_cast<std::uint32_t>(_mm_movemask_epi8(second)) << 16;
+    if (specials != 0) {
+      const auto end = static_cast<unsigned>(std::countr_zero(specials));
+      high |= highs & static_cast<std::uint32_t>((std::uint64_t{1} << end) - 1);
+      return {i + end, high == 0};
+    }
+    high |= highs;
+  }
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const std::uint32_t specials = specialMask(block);
+    const auto highs = static_cast<std::uint32_t>(_mm_movemask_epi8(block));
     if (specials != 0) {
       const auto end = static_cast<unsigned>(std::countr_zero(specials));
       high |= highs & ((1u << end) - 1);
@@ -150,6 +170,68 @@ inline TextSpan ScanText(std::string_view bytes) {
 #endif
 }
 
+// The leading digits of the eight bytes at `p`: how many (8 when all are), and, when fewer
+// than eight, their value. Looked at all at once, since most parameters are short.
+struct LeadingDigits {
+  unsigned count;
+  std::uint32_t value;
+};
+[[gnu::always_inline]] inline LeadingDigits EightDigitsAt(const char* p) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  const std::uint64_t digits = bytes ^ 0x3030303030303030u;  // '0'..'9' become 0..9
+  // The top bit of each byte whose value is 10 or more.
+  const std::uint64_t notDigit =
+      (((digits & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+  const unsigned count = notDigit == 0 ? 8 : static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
+  if (count == 0 || count == 8) return {count, 0};
+  // The digits moved to the top, zeros below them, then combined in pairs, fours, eights.
+  std::uint64_t value = digits << (64 - 8 * count);
+  value = (value & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+  value = (value & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+  value = (value & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+  return {count, static_cast<std::uint32_t>(value)};
+}
+
+// The digits at `pos` one by one, for parameters near the end of the input or of eight
+// digits and more.
+inline bool ReadLongParameter(const char* bytes, std::size_t size, std::size_t& pos, bool negative,
+                              std::int32_t& value) {
+  constexpr std::size_t kMaxDigits = RtfTokenizer::kMaxParameterDigits;
+  if (pos >= size || !IsDigit(bytes[pos])) return false;
+  const std::size_t counted = size - pos < kMaxDigits ? size : pos + kMaxDigits;
+  std::int64_t number = 0;
+  for (; pos < counted && IsDigit(bytes[pos]); ++pos) number = number * 10 + (bytes[pos] - '0');
+  while (pos < size && IsDigit(bytes[pos])) ++pos;  // beyond the counted
+  if (negative) number = -number;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  value = static_cast<std::int32_t>(number < kMin ? kMin : number > kMax ? kMax : number);
+  return true;
+}
+
+// The parameter of a control word at `pos` (an optional '-' and digits), reading past it
+// into `value`; false when there is none. Beyond kMaxParameterDigits digits the first ones
+// give the value, which is clamped to 32 bits.
+[[gnu::always_inline]] inline bool ReadParameter(const char* bytes, std::size_t size,
+                                                 std::size_t& pos, std::int32_t& value) {
+  const bool negative = pos + 1 < size && bytes[pos] == '-' && IsDigit(bytes[pos + 1]);
+  if (negative) ++pos;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size - pos >= 8) {
+      const LeadingDigits digits = EightDigitsAt(bytes + pos);
+      if (digits.count == 0) return false;
+      if (digits.count < 8) {
+        pos += digits.count;
+        const auto magnitude = static_cast<std::int32_t>(digits.value);  // below 10^7
+        value = negative ? -magnitude : magnitude;
+        return true;
+      }
+    }
+  }
+  return ReadLongParameter(bytes, size, pos, negative, value);
+}
+
 // A name no table entry has, given to overlong control words.
 inline constexpr std::string_view kOverlongWord = "?overlong";
 
@@ -158,6 +240,10 @@ inline constexpr std::string_view kOverlongWord = "?overlong";
 template <typename Listener>
 std::size_t RtfTokenizer::Run(Listener& listener) {
   while (pos_ < input_.size()) {
+    if constexpr (requires { listener.ReadAhead(input_, pos_); }) {
+      pos_ = listener.ReadAhead(input_, pos_);
+      if (pos_ >= input_.size()) break;
+    }
     const char c = input_[pos_];
     switch (c) {
       case '{':
@@ -238,21 +324,9 @@ void RtfTokenizer::ReadControl(Listener& listener) {
   std::string_view name(bytes + nameStart, pos - nameStart);
   if (name.size() > kMaxWordLength) name = tokenizer_detail::kOverlongWord;
 
+  std::int32_t value = 0;
   std::optional<std::int32_t> parameter;
-  const bool negative =
-      pos + 1 < size && bytes[pos] == '-' && tokenizer_detail::IsDigit(bytes[pos + 1]);
-  if (negative) ++pos;
-  if (pos < size && tokenizer_detail::IsDigit(bytes[pos])) {
-    const std::size_t counted = size - pos < kMaxParameterDigits ? size : pos + kMaxParameterDigits;
-    std::int64_t value = 0;
-    for (; pos < counted && tokenizer_detail::IsDigit(bytes[pos]); ++pos)
-      value = value * 10 + (bytes[pos] - '0');
-    while (pos < size && tokenizer_detail::IsDigit(bytes[pos])) ++pos;  // beyond the counted
-    if (negative) value = -value;
-    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    parameter = static_cast<std::int32_t>(value < kMin ? kMin : value > kMax ? kMax : value);
-  }
+  if (tokenizer_detail::ReadParameter(bytes, size, pos, value)) parameter = value;
   pos_ = pos;
   if (pos_ < input_.size() && input_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
 

@@ -97,10 +97,43 @@ TEST(ReadRtf, SeesEverySpecialByteAtEveryOffset) {
       {"\\par ", "\n"},          {"{}", ""}, {"{\\b}", ""}, {"\\}", "}"}, {"\r", ""}, {"\n", ""},
       {std::string(1, '\0'), ""}};
   for (const Special& special : specials) {
-    for (std::size_t offset = 0; offset < 40; ++offset) {
+    for (std::size_t offset = 0; offset < 80; ++offset) {
       const std::string before(offset, 'x');
       const std::string rtf = "{\\rtf1 " + before + special.bytes + "yz}";
       EXPECT_EQ(ReadRtf(rtf).PlainText(), before + special.text + "yz") << rtf;
+    }
+  }
+}
+
+// \uN and the character it skips are read in one step where the input goes on far enough,
+// word by word near its end: both must give the same, whatever follows the word.
+TEST(ReadRtf, ReadsUnicodeWordsAlikeWhereverTheInputEnds) {
+  const struct {
+    std::string word, text;
+  } kWords[] = {
+      {"\\u1053\\'3f", "\u041D"},
+      {"\\u1053 \\'3f", "\u041D"},
+      {"\\u-30050\\'3f", "\u8A9E"},
+      {"\\u1053?", "\u041D"},
+      {"\\u1053 ?", "\u041D"},
+      {"\\u1053\\'4", "\u041D"},  // a broken \'hh is dropped; its digit is what is skipped
+      {"\\u1053\\par ", "\u041D"},
+      {"\\u1053{}?", "\u041D?"},  // a group ends the skipping
+      {"\\u1053\r\n?", "\u041D"},
+      {"\\uc2\\u1053\\'3f?", "\u041D"},
+      {"\\uc0\\u1053\\'41", "\u041DA"},
+      {"\\u-10179\\'3f\\u-8704\\'3f", "\U0001F600"},
+      {"\\u55357\\'3f", "\uFFFD"},
+      {"\\u12345678\\'3f", "\uFFFD"},
+      {"\\ux1053", ""},
+      {"\\par1 ", "\n"},
+      {"\\pard ", ""},
+  };
+  for (const auto& word : kWords) {
+    for (std::size_t after = 0; after < 24; ++after) {
+      const std::string tail(after, 'y');
+      const std::string rtf = "{\\rtf1 x" + word.word + tail;
+      EXPECT_EQ(ReadRtf(rtf).PlainText(), "x" + word.text + tail) << rtf;
     }
   }
 }
