@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "richtext/encoding.h"
 
@@ -24,6 +27,10 @@ constexpr Scheme kSchemes[] = {
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool IsAsciiAlnum(char c) {
@@ -116,9 +123,36 @@ constexpr auto kEndsLinkAscii = [] {
   return ends;
 }();
 
+using Bytes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kWidth = sizeof(Bytes);
+
+Bytes Splat(unsigned char c) {
+  return Bytes{} + c;
+}
+
+// The index of the first marked byte of a vector comparison's result, or kWidth.
+std::size_t FirstMarked(const Bytes& marks) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &marks, kWidth);
+  if (halves[0] != 0) return encoding::FirstMarkedByte(halves[0]);
+  if (halves[1] != 0) return 8 + encoding::FirstMarkedByte(halves[1]);
+  return kWidth;
+}
+
+// Where the link that goes on at `from` ends. ASCII is looked at sixteen bytes at a time,
+// other characters decoded one by one.
 std::size_t ScanToEnd(std::string_view text, std::size_t from) {
   std::size_t pos = from;
   while (pos < text.size()) {
+    if (pos + kWidth <= text.size()) {
+      Bytes block;
+      std::memcpy(&block, text.data() + pos, kWidth);
+      const Bytes stops = (block <= Splat(0x20)) | (block >= Splat(0x7F)) | (block == Splat('"')) |
+                          (block == Splat('<')) | (block == Splat('>'));
+      const std::size_t stop = FirstMarked(stops);
+      pos += stop;
+      if (stop == kWidth) continue;
+    }
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
       if (kEndsLinkAscii[byte]) return pos;
@@ -131,10 +165,9 @@ std::size_t ScanToEnd(std::string_view text, std::size_t from) {
   return pos;
 }
 
-// Leaves out trailing punctuation and closing brackets whose opening one is not in the link.
-std::size_t TrimEnd(std::string_view text, std::size_t begin, std::size_t end) {
-  constexpr std::string_view kClose = ")]}";
-  std::array<long, 3> balance{};  // closing minus opening, per kind
+// Closing minus opening brackets in [begin, end), per kind: ( [ {.
+std::array<long, 3> BracketBalance(std::string_view text, std::size_t begin, std::size_t end) {
+  std::array<long, 3> balance{};
   for (std::size_t i = begin; i < end; ++i) {
     switch (text[i]) {
       case '(':
@@ -159,6 +192,14 @@ std::size_t TrimEnd(std::string_view text, std::size_t begin, std::size_t end) {
         break;
     }
   }
+  return balance;
+}
+
+// Leaves out trailing punctuation and closing brackets whose opening one is not in the link.
+// The brackets are counted only when the link ends in one.
+std::size_t TrimEnd(std::string_view text, std::size_t begin, std::size_t end) {
+  constexpr std::string_view kClose = ")]}";
+  std::optional<std::array<long, 3>> balance;
   while (end > begin) {
     const char last = text[end - 1];
     if (std::string_view(".,;:!?'").find(last) != std::string_view::npos) {
@@ -166,31 +207,60 @@ std::size_t TrimEnd(std::string_view text, std::size_t begin, std::size_t end) {
       continue;
     }
     const auto close = kClose.find(last);
-    if (close == std::string_view::npos || balance[close] <= 0) break;
-    --balance[close];
+    if (close == std::string_view::npos) break;
+    if (!balance) balance = BracketBalance(text, begin, end);  // punctuation taken off holds none
+    if ((*balance)[close] <= 0) break;
+    --(*balance)[close];
     --end;
   }
   return end;
 }
 
+// The next byte at or after `from` where an address may be recognised: a ':' (ending a
+// scheme) or a 'w' (beginning "www."); text.size() for none.
+std::size_t NextMark(std::string_view text, std::size_t from) {
+  std::size_t pos = from;
+  for (; pos + kWidth <= text.size(); pos += kWidth) {
+    Bytes block;
+    std::memcpy(&block, text.data() + pos, kWidth);
+    const Bytes marks = (block == Splat(':')) | ((block | Splat(0x20)) == Splat('w'));
+    if (const std::size_t mark = FirstMarked(marks); mark < kWidth) return pos + mark;
+  }
+  for (; pos < text.size(); ++pos)
+    if (text[pos] == ':' || Lower(text[pos]) == 'w') return pos;
+  return pos;
+}
+
+// Where the letters before the ':' at `colon` begin, the only place a scheme ending there
+// can begin at the start of a word; `colon` when there are none or more than any scheme has.
+std::size_t SchemeStartBefore(std::string_view text, std::size_t colon) {
+  constexpr std::size_t kLongestScheme = 8;
+  std::size_t start = colon;
+  while (start > 0 && colon - start <= kLongestScheme && IsAsciiLetter(text[start - 1])) --start;
+  return colon - start > kLongestScheme ? colon : start;
+}
+
 }  // namespace
 
+// An address begins with "www." or a scheme and its ':', at the start of a word: only at a
+// 'w' or at the letters before a ':' can one begin, so only those places are tried, in the
+// order of the text.
 std::vector<UrlSpan> FindUrls(std::string_view text) {
   std::vector<UrlSpan> spans;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t prefix = IsWordStart(text, pos) ? PrefixAt(text, pos) : 0;
-    if (prefix == 0) {
-      ++pos;
-      continue;
-    }
-    const std::size_t end = TrimEnd(text, pos, ScanToEnd(text, pos + prefix));
-    if (end > pos + prefix) {
-      spans.push_back({pos, end});
+  std::size_t pos = 0;  // no address begins before it
+  for (std::size_t mark = NextMark(text, 0); mark < text.size(); mark = NextMark(text, mark + 1)) {
+    const std::size_t start = text[mark] == ':' ? SchemeStartBefore(text, mark) : mark;
+    if (start < pos || (text[mark] == ':' && start == mark)) continue;
+    const std::size_t prefix = IsWordStart(text, start) ? PrefixAt(text, start) : 0;
+    if (prefix == 0) continue;
+    const std::size_t end = TrimEnd(text, start, ScanToEnd(text, start + prefix));
+    if (end > start + prefix) {
+      spans.push_back({start, end});
       pos = end;
     } else {
-      pos += prefix;
+      pos = start + prefix;
     }
+    if (pos > mark + 1) mark = pos - 1;
   }
   return spans;
 }
