@@ -10,6 +10,12 @@ from harness import accessibility, interact
 from harness.certificates import issue
 
 START_TITLE = "Start"
+STOPPER_TITLE = "Stopper"
+# The first click in the page sends it to a page the server holds, the second stops that.
+STOPPER_PAGE = harness.html_page(
+    STOPPER_TITLE, "<style>body{margin:0;height:100vh}</style><script>let clicks = 0;"
+    "document.body.onclick = () => { if (clicks++ === 0) location.href = '/held.html';"
+    " else window.stop(); };</script>")
 
 
 def closed_port():
@@ -26,6 +32,9 @@ class ErrorPageCase(harness.E2ECase):
         self.pages = self.serve_pages({
             harness.START_PAGE_PATH: harness.html_page(START_TITLE),
             "/a.html": harness.html_page("Page A"),
+            "/held.html": harness.html_page("Held"),
+            "/stopper.html": STOPPER_PAGE,
+            "/to-ignored": harness.redirect("tamlo-accept-certificate:0123456789abcdef"),
             "/link.html": harness.html_page(
                 "Link page", "<style>body{margin:0}a{display:block;width:400px;height:300px}"
                 f"</style><a href=\"http://127.0.0.1:{self.port}/gone.html\">gone</a>"),
@@ -89,6 +98,42 @@ class FailedLoadTest(ErrorPageCase):
         interact.key("Tab")
         interact.key("Return")
         self.window.wait_for_page("Back again", failed, 20)
+
+
+class CancelledLoadTest(ErrorPageCase):
+    """A load that somebody cancelled is no failure: the page it left stays, no error page."""
+
+    def stop_from_the_page(self):
+        self.window.go_to(self.pages.url("/stopper.html"))
+        self.window.wait_for_page(STOPPER_TITLE, self.pages.url("/stopper.html"))
+        self.click_in_page()
+        self.pages.wait_for_request("/held.html")
+        self.click_in_page()
+        return STOPPER_TITLE
+
+    def redirect_to_an_ignored_address(self):
+        self.window.go_to(self.pages.url("/to-ignored"))
+        self.pages.wait_for_request("/to-ignored")
+        return START_TITLE
+
+    def test_a_cancelled_load_leaves_the_page_as_it_was(self):
+        cases = [
+            ("the page's window.stop()", self.stop_from_the_page),
+            ("a redirect to an address the browser ignores", self.redirect_to_an_ignored_address),
+        ]
+        for what, cancel in cases:
+            with self.subTest(what):
+                self.window.go_to(self.pages.url(harness.START_PAGE_PATH))
+                self.window.wait_for_page(START_TITLE, self.pages.url(harness.START_PAGE_PATH))
+                self.pages.hold("/held.html")
+                title = cancel()
+                self.window.settle()
+                self.assertEqual(title, self.window.caption())
+                self.assertEqual([], self.window.shown_messages())
+                # A load still on its way would show its page now.
+                self.pages.release("/held.html")
+                self.window.settle()
+                self.assertEqual(title, self.window.caption())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "toolkit/gtk/webkit/failed_loads.h"
 
+#include <memory>
+
 #include "toolkit/gtk/webkit/page_frame.h"
 #include "toolkit/gtk/webkit/user_navigation.h"
 
@@ -55,8 +57,6 @@ std::string FailureReason(const GError* error, const std::string& host) {
       {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED,
        "The server at %s closed the connection before sending the page."},
       {G_IO_ERROR, G_IO_ERROR_CANCELLED, "Loading the page from %s was cancelled."},
-      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED,
-       "Loading the page from %s was cancelled."},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "There is no such file."},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL,
        "The browser cannot open addresses of this kind."},
@@ -85,9 +85,16 @@ bool IsFailureToShow(const GError* error) {
   return error->domain != WEBKIT_PLUGIN_ERROR && error->domain != WEBKIT_DOWNLOAD_ERROR;
 }
 
-bool IsCancelled(const GError* error) {
-  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+// The engine's own cancel: Stop, another navigation, the page's window.stop(), a decision
+// that ignored the navigation. Each is somebody's wish, and shows nothing.
+bool IsCancelledByEngine(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+}
+
+// A cancel from the network layer that nobody asked for: under load, a certificate the
+// network process refused sometimes ends its load so, instead of as the refusal.
+bool IsCancelledInNetwork(const GError* error) {
+  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
 constexpr char kErrorPageStyle[] =
@@ -108,8 +115,12 @@ std::string FactsHtml(const std::vector<std::pair<std::string, std::string>>& fa
 
 constexpr char kLoadFailedHeading[] = "This page could not be loaded";
 constexpr char kLoadEvents[] = "tamlo-load-events";
+constexpr char kCancelledKey[] = "tamlo-cancelled-load";
+constexpr char kRepeatedKey[] = "tamlo-repeated-load";
 // How long a cancelled load waits for the navigation that replaced it to show itself.
 constexpr guint kReplacedLoadMs = 250;
+// How often a load cancelled in the network layer is made again before its page shows.
+constexpr int kCancelledLoadRepeats = 3;
 
 guint LoadEventsOf(WebKitWebView* view) {
   return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), kLoadEvents));
@@ -119,28 +130,56 @@ struct CancelledLoad {
   WebKitWebView* view;
   std::string uri;
   std::string reason;
-  guint loadEvents;
+  guint loadEvents = 0;
 };
 
+// The address made again after its load was cancelled, and how often, until a page commits.
+struct RepeatedLoad {
+  std::string uri;
+  int times = 0;
+};
+
+// Makes the load again unless it was made again often enough, or cannot be (a form's).
+bool Repeated(WebKitWebView* view, const std::string& uri) {
+  auto* repeated = static_cast<RepeatedLoad*>(g_object_get_data(G_OBJECT(view), kRepeatedKey));
+  if (!repeated || repeated->uri != uri) {
+    repeated = new RepeatedLoad{uri};
+    g_object_set_data_full(G_OBJECT(view), kRepeatedKey, repeated,
+                           [](gpointer p) { delete static_cast<RepeatedLoad*>(p); });
+  }
+  if (repeated->times >= kCancelledLoadRepeats || !RepeatNavigation(view, uri)) return false;
+  ++repeated->times;
+  return true;
+}
+
 // A load is cancelled also when another navigation replaces it (a second click, a move in
-// the history), and that one may start or finish only a moment later: the page is shown
-// only when nothing replaced the load.
+// the history), and that one may start or finish only a moment later: the load is made
+// again, or its page shown, only when nothing replaced it.
 gboolean ShowIfNotReplaced(gpointer data) {
-  auto* cancelled = static_cast<CancelledLoad*>(data);
+  std::unique_ptr<CancelledLoad> cancelled(static_cast<CancelledLoad*>(data));
   WebKitWebView* view = cancelled->view;
   bool replaced = LoadEventsOf(view) != cancelled->loadEvents || webkit_web_view_is_loading(view) ||
                   UriOfView(view) == cancelled->uri;
-  if (!replaced) LoadErrorPage(view, {kLoadFailedHeading, cancelled->reason, cancelled->uri});
+  if (!replaced && !StopRequested(view) && !Repeated(view, cancelled->uri))
+    LoadErrorPage(view, {kLoadFailedHeading, cancelled->reason, cancelled->uri});
   g_object_unref(view);
-  delete cancelled;
   return G_SOURCE_REMOVE;
 }
 
-void ShowUnlessReplaced(WebKitWebView* view, const char* uri, const GError* error) {
-  if (StopRequested(view)) return;
-  auto* cancelled = new CancelledLoad{WEBKIT_WEB_VIEW(g_object_ref(view)), uri,
-                                      FailureReason(error, HostOf(uri)), LoadEventsOf(view)};
+// Judged from the FINISHED that WebKit reports right after every failure: the load events
+// counted from there on are another navigation's.
+void ShowUnlessReplaced(WebKitWebView* view) {
+  auto* cancelled = static_cast<CancelledLoad*>(g_object_steal_data(G_OBJECT(view), kCancelledKey));
+  if (!cancelled) return;
+  cancelled->view = WEBKIT_WEB_VIEW(g_object_ref(view));
+  cancelled->loadEvents = LoadEventsOf(view);
   g_timeout_add(kReplacedLoadMs, ShowIfNotReplaced, cancelled);
+}
+
+void NoteCancelled(WebKitWebView* view, const char* uri, const GError* error) {
+  g_object_set_data_full(G_OBJECT(view), kCancelledKey,
+                         new CancelledLoad{nullptr, uri, FailureReason(error, HostOf(uri))},
+                         [](gpointer p) { delete static_cast<CancelledLoad*>(p); });
 }
 
 bool IsAboutAddress(const char* uri) {
@@ -151,8 +190,9 @@ bool IsAboutAddress(const char* uri) {
 // as it should.
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* error, gpointer) {
   if (IsAboutAddress(uri) || !IsFailureToShow(error)) return FALSE;
-  if (IsCancelled(error)) {
-    ShowUnlessReplaced(view, uri, error);
+  if (IsCancelledByEngine(error)) return TRUE;
+  if (IsCancelledInNetwork(error)) {
+    NoteCancelled(view, uri, error);
     return TRUE;
   }
   LoadErrorPage(view, {kLoadFailedHeading, FailureReason(error, HostOf(uri)), uri});
@@ -172,6 +212,7 @@ bool IsWebAddress(const std::string& uri) {
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   GObject* object = G_OBJECT(view);
   g_object_set_data(object, kLoadEvents, GUINT_TO_POINTER(LoadEventsOf(view) + 1));
+  if (event == WEBKIT_LOAD_FINISHED) return ShowUnlessReplaced(view);
   if (event == WEBKIT_LOAD_STARTED) {
     g_object_set_data_full(object, kStartedUri, g_strdup(UriOfView(view).c_str()), g_free);
     return;
@@ -181,6 +222,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   bool ownPage = started == DataText(object, kErrorPageFor);
   g_object_set_data(object, kStartedUri, nullptr);
   g_object_set_data(object, kErrorPageFor, nullptr);
+  g_object_set_data(object, kRepeatedKey, nullptr);
   // The error page of a refused address may itself be refused: then about:blank stays.
   bool refused = UriOfView(view) == "about:blank" && IsWebAddress(started);
   if (!refused || ownPage) return;

@@ -1,8 +1,9 @@
-// Loads that fail (connection refused, unknown host, a load cancelled other than by Stop, an
-// address WebKit refuses outright; a certificate error, certificate_errors.cpp) show an error page
-// in the view itself: HTML of ours naming the address and what went wrong in plain words, with a
-// Try Again link. Being a page, its title (the address's host) reaches the caption, the failed
-// address stays in the address box, and it is a step of the history like any page.
+// Loads that fail (connection refused, unknown host, a load the network layer cancelled though
+// nobody asked, once making it again has not helped; an address WebKit refuses outright; a
+// certificate error, certificate_errors.cpp) show an error page in the view itself: HTML of
+// ours naming the address and what went wrong in plain words, with a Try Again link. Being a
+// page, its title (the address's host) reaches the caption, the failed address stays in the
+// address box, and it is a step of the history like any page.
 #pragma once
 
 #include <webkit2/webkit2.h>

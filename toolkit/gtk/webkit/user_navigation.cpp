@@ -10,9 +10,15 @@ namespace {
 constexpr const char* kNavigationsKey = "tamlo-navigations";
 constexpr std::size_t kNavigationsKept = 64;
 
-// The view's recent navigations and whether a user gesture started each; the newest first.
+struct Navigation {
+  String uri;
+  bool gesture;
+  bool repeatable;  // made again by loading its address: no form's, no other POST's
+};
+
+// The view's recent navigations; the newest first.
 struct Navigations {
-  std::deque<std::pair<String, bool>> byUri;
+  std::deque<Navigation> byUri;
   int userLoads = 0;           // loads asked for by LoadForUser whose navigation is still to come
   bool stopRequested = false;  // StopForUser, until the next load starts
 };
@@ -20,6 +26,14 @@ struct Navigations {
 Navigations* NavigationsOf(WebKitWebView* view) {
   return view ? static_cast<Navigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey))
               : nullptr;
+}
+
+bool IsRepeatable(WebKitNavigationAction* action, WebKitURIRequest* request) {
+  WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+  const char* method = webkit_uri_request_get_http_method(request);
+  return type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
+         type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED &&
+         (!method || g_ascii_strcasecmp(method, "GET") == 0);
 }
 
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -38,9 +52,9 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
   auto& byUri = navigations->byUri;
   // A server's redirect carries on the navigation before it, with its gesture.
   if (webkit_navigation_action_is_redirect(action) && !byUri.empty())
-    gesture = gesture || byUri.front().second;
-  byUri.emplace_front(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
-                      gesture);
+    gesture = gesture || byUri.front().gesture;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  byUri.push_front({webkit_uri_request_get_uri(request), gesture, IsRepeatable(action, request)});
   if (byUri.size() > kNavigationsKept) byUri.pop_back();
   return FALSE;
 }
@@ -74,9 +88,24 @@ void StopForUser(WebKitWebView* view) {
 std::optional<bool> NavigationHadGesture(WebKitWebView* view, const String& uri) {
   Navigations* navigations = NavigationsOf(view);
   if (!navigations) return std::nullopt;
-  for (const auto& [navigated, gesture] : navigations->byUri)
-    if (navigated == uri) return gesture;
+  for (const Navigation& navigation : navigations->byUri)
+    if (navigation.uri == uri) return navigation.gesture;
   return std::nullopt;
+}
+
+bool RepeatNavigation(WebKitWebView* view, const String& uri) {
+  Navigations* navigations = NavigationsOf(view);
+  if (!navigations) return false;
+  for (const Navigation& navigation : navigations->byUri) {
+    if (navigation.uri != uri) continue;
+    if (!navigation.repeatable) return false;
+    if (navigation.gesture)
+      LoadForUser(view, uri.c_str());
+    else
+      webkit_web_view_load_uri(view, uri.c_str());
+    return true;
+  }
+  return false;
 }
 
 bool StopRequested(WebKitWebView* view) {

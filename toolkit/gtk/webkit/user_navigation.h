@@ -25,6 +25,11 @@ void StopForUser(WebKitWebView* view);
 // made no such navigation (a download the browser itself started).
 std::optional<bool> NavigationHadGesture(WebKitWebView* view, const String& uri);
 
+// Makes the view's recent navigation to `uri` again, with the gesture it had; false, and
+// nothing done, when the view made none or it cannot be made again by its address alone (a
+// form's, another POST's).
+bool RepeatNavigation(WebKitWebView* view, const String& uri);
+
 // The user stopped the view's current load (until the next load starts).
 bool StopRequested(WebKitWebView* view);
 
