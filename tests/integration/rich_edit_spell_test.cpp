@@ -191,6 +191,89 @@ TEST_F(RichEditSpellTest, TheContextMenuOffersTheLanguagesOnceTheCheckerIsThere)
   EXPECT_TRUE(PumpUntil([&] { return IsMarkedMisspelt(Buffer(), 0); }, kLoadMs));
 }
 
+// The suggestions' entry of the menu the view pops up (keyboard or pointer), and the
+// suggestion in it labelled `word`, once the worker has put it there.
+GtkWidget* SuggestionsMenu(GtkWidget* popup) {
+  GtkWidget* entry = MenuEntry(popup, "_Spelling Suggestions…");
+  return entry ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry)) : nullptr;
+}
+
+GtkWidget* Suggestion(GtkWidget* words, const std::string& word) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(words));
+  GtkWidget* found = nullptr;
+  for (GList* item = children; item && !found; item = item->next) {
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->data));
+    if (label && GTK_IS_LABEL(label) && word == gtk_label_get_text(GTK_LABEL(label)))
+      found = GTK_WIDGET(item->data);
+  }
+  g_list_free(children);
+  return found;
+}
+
+class SpellSuggestionsTest : public RichEditSpellTest {
+ protected:
+  void SetUp() override {
+    RichEditSpellTest::SetUp();
+    g_signal_connect_after(
+        View(), "populate-popup",
+        G_CALLBACK(+[](GtkTextView*, GtkWidget* popup, GtkWidget** shown) { *shown = popup; }),
+        &popup_);
+    edit_->SetText("Thiss list");
+    edit_->SetSpellChecking(true);
+    Show();
+    ASSERT_TRUE(PumpUntil([&] { return Checking(); }, kLoadMs));
+    ASSERT_TRUE(PumpUntil([&] { return IsMarkedMisspelt(Buffer(), 1); }, kLoadMs));
+  }
+  // The menu key at `offset`: the view's own menu, popped up once it has asked the clipboard
+  // what it holds.
+  GtkWidget* PopUpAt(int offset) {
+    edit_->SetSelStart(offset);
+    popup_ = nullptr;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(View(), "popup-menu", &handled);
+    PumpUntil([&] { return popup_ != nullptr; }, kLoadMs);
+    return popup_;
+  }
+  GtkWidget* popup_ = nullptr;
+};
+
+int CountEntries(GtkWidget* menu, const std::string& label) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  int count = 0;
+  for (GList* item = children; item; item = item->next) {
+    const gchar* text =
+        GTK_IS_MENU_ITEM(item->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item->data)) : nullptr;
+    count += text && label == text;
+  }
+  g_list_free(children);
+  return count;
+}
+
+TEST_F(SpellSuggestionsTest, TheSuggestionsComeIntoTheOpenMenuAndTheOneChosenReplacesTheWord) {
+  GtkWidget* popup = PopUpAt(2);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(CountEntries(popup, "_Spelling Suggestions…"), 1) << "ours, not gspell's as well";
+  GtkWidget* words = SuggestionsMenu(popup);
+  ASSERT_NE(words, nullptr) << "over a misspelt word";
+  GtkWidget* chosen = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (chosen = Suggestion(words, "This")) != nullptr; }, kLoadMs));
+  gtk_menu_item_activate(GTK_MENU_ITEM(chosen));
+  EXPECT_EQ(edit_->Text(), "This list");
+  EXPECT_EQ(SuggestionsMenu(PopUpAt(7)), nullptr) << "a word spelt right has none";
+}
+
+TEST_F(SpellSuggestionsTest, AWordEditedWhileTheMenuWasOpenIsNotReplaced) {
+  GtkWidget* words = SuggestionsMenu(PopUpAt(2));
+  ASSERT_NE(words, nullptr);
+  GtkTextIter inside;
+  gtk_text_buffer_get_iter_at_offset(Buffer(), &inside, 3);
+  gtk_text_buffer_insert(Buffer(), &inside, "x", 1);
+  GtkWidget* chosen = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (chosen = Suggestion(words, "This")) != nullptr; }, kLoadMs));
+  gtk_menu_item_activate(GTK_MENU_ITEM(chosen));
+  EXPECT_EQ(edit_->Text(), "Thixss list");
+}
+
 // A checker and its dictionaries are megabytes; they go when the control goes, also while
 // another language is still loading.
 TEST_F(RichEditSpellTest, AControlDestroyedWhileALanguageLoadsLetsItsCheckerGo) {

@@ -49,23 +49,55 @@ void OnWordAdded(GspellChecker* checker, const gchar*) {
   g_object_notify(G_OBJECT(checker), "language");  // what makes gspell check again
 }
 
-int CountItems(GtkWidget* menu) {
-  GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-  const int count = static_cast<int>(g_list_length(items));
-  g_list_free(items);
-  return count;
+// gspell's mark over a misspelt word: an underline in the theme's error colour (the list's
+// own underlines have no colour of their own).
+bool IsSpellMark(GtkTextTag* tag) {
+  PangoUnderline underline = PANGO_UNDERLINE_NONE;
+  gboolean colourSet = FALSE;
+  g_object_get(tag, "underline", &underline, "underline-rgba-set", &colourSet, nullptr);
+  return underline == PANGO_UNDERLINE_ERROR || (underline != PANGO_UNDERLINE_NONE && colourSet);
+}
+
+GtkTextTag* SpellMarkAt(const GtkTextIter& iter) {
+  GSList* tags = gtk_text_iter_get_tags(&iter);
+  GtkTextTag* mark = nullptr;
+  for (GSList* item = tags; item && !mark; item = item->next)
+    if (IsSpellMark(GTK_TEXT_TAG(item->data))) mark = GTK_TEXT_TAG(item->data);
+  g_slist_free(tags);
+  return mark;
+}
+
+// The misspelt word at or just before `offset`, as gspell marked it.
+bool MisspeltWordAt(GtkTextBuffer* buffer, int offset, GtkTextIter& start, GtkTextIter& end) {
+  gtk_text_buffer_get_iter_at_offset(buffer, &start, offset);
+  GtkTextTag* mark = SpellMarkAt(start);
+  if (!mark && gtk_text_iter_backward_char(&start)) mark = SpellMarkAt(start);
+  if (!mark) return false;
+  end = start;
+  if (!gtk_text_iter_starts_tag(&start, mark)) gtk_text_iter_backward_to_tag_toggle(&start, mark);
+  gtk_text_iter_forward_to_tag_toggle(&end, mark);
+  return true;
+}
+
+GspellChecker* CheckerOf(GtkTextBuffer* buffer) {
+  return gspell_text_buffer_get_spell_checker(gspell_text_buffer_get_from_gtk_text_buffer(buffer));
 }
 
 constexpr char kLanguageKey[] = "tamlo-spell-language";
 
 }  // namespace
 
-// Before and after gspell's own entries (spelling suggestions), which the view's signal
-// gets first.
+// gspell's own context-menu entries find their suggestions on the UI thread, 10-50 ms a
+// word; ours stand in for them.
 SpellChecking::SpellChecking(GtkTextView* view, GtkTextBuffer* buffer)
     : view_(view), buffer_(buffer) {
-  g_signal_connect(view, "populate-popup", G_CALLBACK(OnPopupStart), this);
-  g_signal_connect_after(view, "populate-popup", G_CALLBACK(OnPopupEnd), this);
+  g_signal_handlers_disconnect_matched(
+      view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+      g_signal_lookup("populate-popup", GTK_TYPE_TEXT_VIEW), 0, nullptr, nullptr,
+      gspell_text_view_get_from_gtk_text_view(view));
+  g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  g_signal_connect(view, "popup-menu", G_CALLBACK(OnPopupKey), this);
+  g_signal_connect_after(view, "populate-popup", G_CALLBACK(OnPopup), this);
 }
 
 SpellChecking::~SpellChecking() {
@@ -174,26 +206,50 @@ GtkWidget* SpellChecking::LanguageMenu() {
   return menu;
 }
 
-void SpellChecking::OnPopupStart(GtkTextView*, GtkWidget* popup, SpellChecking* self) {
-  if (GTK_IS_MENU(popup)) self->popupItems_ = CountItems(popup);
+// The right button's character, as gspell takes it: the caret does not move there.
+gboolean SpellChecking::OnButtonPress(GtkWidget* view, GdkEventButton* event, SpellChecking* self) {
+  if (event->button != GDK_BUTTON_SECONDARY) return FALSE;
+  int x, y;
+  gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT,
+                                        static_cast<int>(event->x), static_cast<int>(event->y), &x,
+                                        &y);
+  GtkTextIter iter;
+  gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &iter, x, y);
+  self->menuOffset_ = gtk_text_iter_get_offset(&iter);
+  return FALSE;
 }
 
-// Where gspell puts its Language entry: above the separator it puts over the view's own
-// entries when it checks inline, else on top with a separator of its own.
-void SpellChecking::OnPopupEnd(GtkTextView*, GtkWidget* popup, SpellChecking* self) {
+// The menu key's: the caret's.
+gboolean SpellChecking::OnPopupKey(GtkWidget*, SpellChecking* self) {
+  GtkTextIter caret;
+  gtk_text_buffer_get_iter_at_mark(self->buffer_, &caret,
+                                   gtk_text_buffer_get_insert(self->buffer_));
+  self->menuOffset_ = gtk_text_iter_get_offset(&caret);
+  return FALSE;
+}
+
+// Over a misspelt word, its suggestions; no entry where the checking is off or the view shows
+// a placeholder.
+GtkWidget* SpellChecking::SuggestionsEntry() {
+  if (!on_ || gtk_text_view_get_buffer(view_) != buffer_) return nullptr;
+  GtkTextIter start, end;
+  if (!MisspeltWordAt(buffer_, menuOffset_, start, end)) return nullptr;
+  return suggestions_.MenuEntry(buffer_, start, end,
+                                gspell_checker_get_language(CheckerOf(buffer_)));
+}
+
+// On top of the view's own entries: the suggestions, the languages, a separator.
+void SpellChecking::OnPopup(GtkTextView*, GtkWidget* popup, SpellChecking* self) {
   if (!self->attached_ || !GTK_IS_MENU(popup)) return;
-  GtkWidget* entry = gtk_menu_item_new_with_mnemonic(g_dgettext("gspell-1", "_Language"));
-  gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), self->LanguageMenu());
-  gtk_widget_show_all(entry);
-  const int gspellItems = CountItems(popup) - self->popupItems_;
-  if (gspellItems > 0) {
-    gtk_menu_shell_insert(GTK_MENU_SHELL(popup), entry, gspellItems - 1);
-    return;
-  }
   GtkWidget* separator = gtk_separator_menu_item_new();
   gtk_widget_show(separator);
   gtk_menu_shell_prepend(GTK_MENU_SHELL(popup), separator);
+  GtkWidget* entry = gtk_menu_item_new_with_mnemonic(g_dgettext("gspell-1", "_Language"));
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), self->LanguageMenu());
+  gtk_widget_show_all(entry);
   gtk_menu_shell_prepend(GTK_MENU_SHELL(popup), entry);
+  if (GtkWidget* suggestions = self->SuggestionsEntry())
+    gtk_menu_shell_prepend(GTK_MENU_SHELL(popup), suggestions);
 }
 
 }  // namespace toolkit::gtk

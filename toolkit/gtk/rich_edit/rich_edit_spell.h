@@ -1,11 +1,14 @@
 // The rich-edit control's inline spell checking (gspell): off on links, started at the
 // view's first showing with a checker whose dictionaries a worker thread loads, so the view
 // shows at once and its marks follow; a language chosen from the context menu loads the same
-// way. Internal to the rich-edit control.
+// way, and the suggestions for a misspelt word are found on a worker while the menu is open.
+// Internal to the rich-edit control.
 #pragma once
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+
+#include "toolkit/gtk/rich_edit/rich_edit_suggestions.h"
 
 typedef struct _GspellChecker GspellChecker;
 typedef struct _GspellLanguage GspellLanguage;
@@ -31,10 +34,12 @@ class SpellChecking {
   void Apply();
   void Choose(const GspellLanguage* language);
   GtkWidget* LanguageMenu();
+  GtkWidget* SuggestionsEntry();
   static void OnFirstMap(GtkWidget* view, SpellChecking* self);
   static void OnLoaded(GObject*, GAsyncResult* result, gpointer self);
-  static void OnPopupStart(GtkTextView*, GtkWidget* popup, SpellChecking* self);
-  static void OnPopupEnd(GtkTextView*, GtkWidget* popup, SpellChecking* self);
+  static gboolean OnButtonPress(GtkWidget* view, GdkEventButton* event, SpellChecking* self);
+  static gboolean OnPopupKey(GtkWidget* view, SpellChecking* self);
+  static void OnPopup(GtkTextView*, GtkWidget* popup, SpellChecking* self);
 
   GtkTextView* view_;
   GtkTextBuffer* buffer_;
@@ -42,7 +47,8 @@ class SpellChecking {
   gulong firstMapHandler_ = 0;
   GCancellable* loading_ = nullptr;  // while a worker loads the checker
   bool attached_ = false;            // the buffer has its checker
-  int popupItems_ = 0;               // the context menu's own entries, before gspell's
+  int menuOffset_ = 0;               // the character the context menu was opened on
+  SpellSuggestions suggestions_;
 };
 
 }  // namespace toolkit::gtk
