@@ -13,8 +13,12 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
+inline double MillisecondsBetween(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
 inline double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return MillisecondsBetween(start, Clock::now());
 }
 
 inline double Median(std::vector<double> values) {
