@@ -5,6 +5,7 @@
 #include "../webbrowser/scripted_engine.h"
 #include "browser/Unit1.h"
 #include "toolkit/application.h"
+#include "toolkit/gtk/native.h"
 
 namespace {
 
@@ -87,6 +88,57 @@ TEST_F(BrowserWindow, CommandStateFollowsItsTable) {
     form_->WebBrowser1CommandStateChange(form_->WebBrowser1, c.command, c.enable);
     EXPECT_EQ(Enabled(), (Buttons{c.back, c.stop, c.forward}))
         << "command " << c.command << ", enable " << c.enable << ", busy " << c.busy;
+  }
+}
+
+// The toolbar as the window's layout makes it, left to right: what each button shows, its
+// tooltip, whether it is a check button, its width (-1: as wide as it needs) and whether it
+// starts enabled; a separator is only a width.
+TEST_F(BrowserWindow, TheToolbarHasTheLayoutsButtonsInOrder) {
+  struct ButtonCase {
+    toolkit::TToolButton* TForm1::*field;
+    const char* label;  // nullptr for a separator
+    const char* tooltip;
+    bool check;
+    int width;
+    bool enabled;
+  } const cases[] = {
+      {&TForm1::ToolbtnBack, "Back", "Navigate Back", false, 54, false},
+      {&TForm1::ToolBtnStop, " Stop", "Stop loading", false, 54, false},
+      {&TForm1::ToolBtnForward, "Forward", "Navigate Forward", false, -1, false},
+      {&TForm1::ToolButton10, nullptr, nullptr, false, 8, true},
+      {&TForm1::ToolBtnRefresh, "Refresh", "Refresh Active Tab", false, -1, true},
+      {&TForm1::ToolBtnSearch, "Go", "Search...", false, -1, true},
+      {&TForm1::ToolBtnHome, "Home", "Go Home", false, 54, true},
+      {&TForm1::ToolButton11, nullptr, nullptr, false, 8, true},
+      {&TForm1::ToolBtnAccesories, "Add", "Show Favorites", true, -1, true},
+      {&TForm1::tbBlock, "Favoritas", "Block Popups", true, -1, true},
+      {&TForm1::Spacer, nullptr, nullptr, false, 10, true},
+  };
+  GtkToolbar* toolbar = GTK_TOOLBAR(form_->MainToolBar->NativeWidget());
+  ASSERT_EQ(gtk_toolbar_get_n_items(toolbar), static_cast<gint>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const ButtonCase& c = cases[i];
+    toolkit::TToolButton* button = form_.get()->*c.field;
+    auto* item = static_cast<GtkWidget*>(button->NativeWidget());
+    SCOPED_TRACE(c.label ? c.label : "separator " + std::to_string(i));
+    EXPECT_EQ(GTK_TOOL_ITEM(item), gtk_toolbar_get_nth_item(toolbar, static_cast<gint>(i)));
+    gint width = 0;
+    gtk_widget_get_size_request(item, &width, nullptr);
+    EXPECT_EQ(width, c.width < 0 ? -1 : toolkit::gtk::FromDesignPixels(c.width));
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+    if (!c.label) {
+      EXPECT_TRUE(GTK_IS_SEPARATOR(child));
+      continue;
+    }
+    ASSERT_TRUE(GTK_IS_BUTTON(child));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(child)), c.label);
+    gchar* tooltip = gtk_widget_get_tooltip_text(child);
+    EXPECT_STREQ(tooltip, c.tooltip);
+    g_free(tooltip);
+    EXPECT_EQ(GTK_IS_TOGGLE_BUTTON(child), c.check);
+    EXPECT_NE(gtk_button_get_image(GTK_BUTTON(child)), nullptr);
+    EXPECT_EQ(button->Enabled(), c.enabled);
   }
 }
 
