@@ -122,13 +122,22 @@ class FavouritesWindowTest(harness.E2ECase):
         quit_program(self, program, main_window)
         self.assertEqual(["Kept line two"], favourites.file_paragraphs(program.favourites_path))
 
-    def test_the_window_stays_above_the_main_window_which_is_disabled_meanwhile(self):
+    def test_the_window_opens_centred_above_the_main_window_which_is_disabled_meanwhile(self):
         program, main_window = start_with_file(self)
         application = program.application()
         add = favourites.toolbar_button(application, favourites.ADD_LABEL)
         refresh = accessibility.find(application, "push button", "Refresh")
         window = favourites.open_favourites(program)
         self.assertTrue(xwindows.is_above(window.x_window))
+        self.assertEqual(favourites.FAVOURITES_CAPTION, xwindows.caption(window.x_window))
+        # Its layout's size, in the centre of the screen (the window manager's frame may add a
+        # title bar's height below it).
+        x, y, width, height = xwindows.geometry(window.x_window)
+        self.assertEqual((832, 332), (width, height))
+        _, _, top, bottom = xwindows.frame_extents(window.x_window)
+        screen_width, screen_height = xwindows.screen_size()
+        self.assertAlmostEqual(screen_width / 2, x + width / 2, delta=1)
+        self.assertAlmostEqual(screen_height / 2, y + height / 2, delta=top + bottom + 1)
         harness.wait_for(lambda: not (accessibility.is_enabled(add)
                                       or accessibility.is_enabled(refresh)),
                          5, "the main window's buttons to be disabled")
