@@ -1,6 +1,7 @@
 // The program's entry point: the command line, then the application object's steps, in order.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -33,6 +34,16 @@ int AnswerAtOnce(const tamlo::app::CommandLine& line) {
   return -1;
 }
 
+// A favourites file that is there but does not open as a file to read.
+bool FavouritesFileWillNotOpen() {
+  namespace fs = std::filesystem;
+  const fs::path path(FavouritesPath());
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return false;
+  return error || !fs::is_regular_file(status) || !std::ifstream(path).is_open();
+}
+
 tamlo::app::CommandLine ReadCommandLine(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   std::error_code error;
@@ -53,7 +64,13 @@ int main(int argc, char** argv) {
   Application->SetMainFormOnTaskBar(true);
   Application->SetTitle(String(tamlo::resources::kDisplayName));
   Application->CreateForm(Form1);
-  Application->CreateForm(LauncherFrm);
+  // The way to the first page does not wait for the favourites window (its list read, its
+  // file made), except that a file that will not open gives its error box before the main
+  // window. Add and Favoritas make the window sooner when they come first.
+  if (FavouritesFileWillNotOpen())
+    Application->CreateForm(LauncherFrm);
+  else
+    Application->CreateFormAfterStart(LauncherFrm);
   // Each further page opens in a new copy of the program, as Home opens one.
   for (std::size_t i = 1; i < line.pages.size(); ++i)
     toolkit::ShellOpen(toolkit::ExecutablePath(), {line.pages[i]});

@@ -6,6 +6,7 @@
 #include "favourites/Marcadores.h"
 #include "resources/resources.h"
 #include "toolkit/address_text.h"
+#include "toolkit/application.h"
 #include "toolkit/platform.h"
 
 namespace tamlo::embedded {
@@ -109,12 +110,14 @@ void TForm1::ToolBtnHomeClick(TObject*) {
 }
 
 void TForm1::ToolBtnAccesoriesClick(TObject*) {
+  toolkit::Application->CreateHeldForms();  // the favourites window, if not made yet
   LauncherFrm->AddEntry(FavouriteEntry(toolkit::ShortDate(std::time(nullptr)),
                                        WebBrowser1->LocationName(), IEAddress1->Text()));
 }
 
 void TForm1::tbBlockClick(TObject*) {
   Bandera = false;
+  toolkit::Application->CreateHeldForms();
   LauncherFrm->ShowModal();
   LauncherFrm->ListMayHaveChanged();  // edited there, perhaps
   if (Bandera) WebBrowser1->Navigate(URLString);

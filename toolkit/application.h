@@ -29,6 +29,17 @@ class TApplication {
     AddForm(std::move(form));
   }
 
+  // Creates a form that the first page need not wait for: at the first idle after the main
+  // window has drawn its first frame (the engine is still starting its web process then), or
+  // sooner when a command that uses it calls CreateHeldForms. The reference stays null until
+  // then.
+  template <class T>
+  void CreateFormAfterStart(T*& reference) {
+    heldForms_.push_back([this, &reference] { CreateForm(reference); });
+  }
+  // Creates the forms CreateFormAfterStart holds, now, in the order they were given.
+  void CreateHeldForms();
+
   TForm* MainForm() const { return mainForm_; }
   // Shows the main window and dispatches events until it closes; then destroys the forms,
   // last created first, running their destroy handlers.
@@ -44,6 +55,8 @@ class TApplication {
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
+  void HoldFormsUntilFirstFrame();
+  void CreateHeldFormsWhenIdle();
   void DestroyForms();
 
   String title_;
@@ -53,6 +66,8 @@ class TApplication {
   TForm* mainForm_ = nullptr;
   std::function<bool()> closeCheck_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  std::vector<std::function<void()>> heldForms_;
+  unsigned heldFormsIdle_ = 0;  // the idle source that creates them, or 0
 };
 
 extern TApplication* Application;

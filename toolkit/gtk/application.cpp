@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <csignal>
+#include <utility>
 
 #include "toolkit/gtk/web_engine_start.h"
 
@@ -53,6 +54,34 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
   Guarded([created] { created->Create(); });
 }
 
+void TApplication::CreateHeldForms() {
+  if (heldFormsIdle_) g_source_remove(std::exchange(heldFormsIdle_, 0));
+  for (auto& create : std::exchange(heldForms_, {})) create();
+}
+
+void TApplication::CreateHeldFormsWhenIdle() {
+  if (heldForms_.empty() || heldFormsIdle_) return;
+  auto idle = [](gpointer application) -> gboolean {
+    auto* self = static_cast<TApplication*>(application);
+    self->heldFormsIdle_ = 0;
+    self->CreateHeldForms();
+    return G_SOURCE_REMOVE;
+  };
+  heldFormsIdle_ = g_idle_add_full(G_PRIORITY_LOW, idle, this, nullptr);
+}
+
+// The main window's first frame, then the first idle: the held windows are built while the
+// engine starts its web process, after the first request and the first look of the window.
+void TApplication::HoldFormsUntilFirstFrame() {
+  if (heldForms_.empty()) return;
+  auto drawn = +[](GtkWidget* window, cairo_t*, gpointer application) -> gboolean {
+    g_signal_handlers_disconnect_by_data(window, application);  // no other handler has it
+    static_cast<TApplication*>(application)->CreateHeldFormsWhenIdle();
+    return FALSE;
+  };
+  g_signal_connect_after(mainForm_->NativeWidget(), "draw", G_CALLBACK(drawn), this);
+}
+
 void TApplication::Run() {
   if (mainForm_ && !terminated_) {
     g_set_application_name(title_.c_str());
@@ -60,6 +89,7 @@ void TApplication::Run() {
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
       signalSources.push_back(g_unix_signal_add(signal, TerminateOnSignal, this));
     mainForm_->Show();
+    HoldFormsUntilFirstFrame();
     gtk_main();
     for (guint source : signalSources) g_source_remove(source);
   }
@@ -79,6 +109,8 @@ void TApplication::CloseMainForm() {
 }
 
 void TApplication::DestroyForms() {
+  if (heldFormsIdle_) g_source_remove(std::exchange(heldFormsIdle_, 0));
+  heldForms_.clear();
   while (!forms_.empty()) {
     forms_.back()->Destroy();
     forms_.pop_back();
