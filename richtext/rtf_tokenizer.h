@@ -107,38 +107,21 @@ struct TextSpan {
 };
 
 // The stretch of text at the start of `bytes`, looked at sixteen bytes at a time.
-inline TextSpan ScanText(std::string_view bytes) {
+[[gnu::always_inline]] inline TextSpan ScanText(std::string_view bytes) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'),
                 close = _mm_set1_epi8('}'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
                 zero = _mm_setzero_si128();
-  const auto specialMask = [&](const __m128i block) {
+  unsigned high = 0;  // bytes of 0x80 and above met so far
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
     const __m128i special = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, backslash), _mm_cmpeq_epi8(block, open)),
                      _mm_or_si128(_mm_cmpeq_epi8(block, close), _mm_cmpeq_epi8(block, cr))),
         _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, zero)));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(special));
-  };
-  std::uint32_t high = 0;  // bytes of 0x80 and above met so far
-  // Thirty-two bytes a step: most stretches end in the first, with one branch taken.
-  for (; i + 32 <= bytes.size(); i += 32) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i + 16));
-    const std::uint32_t specials = specialMask(first) | specialMask(second) << 16;
-    const std::uint32_t highs = static_cast<std::uint32_t>(_mm_movemask_epi8(first)) |
-                                static_cast<std::uint32_t>(_mm_movemask_epi8(second)) << 16;
-    if (specials != 0) {
-      const auto end = static_cast<unsigned>(std::countr_zero(specials));
-      high |= highs & static_cast<std::uint32_t>((std::uint64_t{1} << end) - 1);
-      return {i + end, high == 0};
-    }
-    high |= highs;
-  }
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    const std::uint32_t specials = specialMask(block);
-    const auto highs = static_cast<std::uint32_t>(_mm_movemask_epi8(block));
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(block));
     if (specials != 0) {
       const auto end = static_cast<unsigned>(std::countr_zero(specials));
       high |= highs & ((1u << end) - 1);
