@@ -86,9 +86,11 @@ struct ParagraphFormat {
   std::string words;  // control words with their parameters, as RTF: \ls1\ilvl0\li720\qc
   KeptRtf listText;   // the {\listtext ...} or {\pntext ...} group, whole
   KeptRtf row;
+  // Groups of other editors met in the paragraph ({\*\bkmkstart ...}), written at its start.
+  KeptRtf kept;
   bool IsPlain() const {
     return direction == Direction::kUnmarked && !inTable && words.empty() && listText.empty() &&
-           row.empty();
+           row.empty() && kept.empty();
   }
   bool operator==(const ParagraphFormat&) const = default;
 };
@@ -127,8 +129,10 @@ class Document {
   // The fields whose results runs show. A field's runs follow each other in the document
   // (paragraph breaks may come between them).
   std::vector<Field> fields;
-  // The list tables ({\*\listtable ...}{\*\listoverridetable ...}) the paragraphs refer to.
-  KeptRtf listTables;
+  // What the file says before its first paragraph that the model does not read, in its
+  // order: the list tables the paragraphs refer to ({\*\listtable ...}), the style sheet,
+  // {\info ...}, other editors' groups and words (\paperw11906).
+  KeptRtf header;
   // The pictures and objects runs stand for.
   std::vector<InlineObject> objects;
 

@@ -326,11 +326,13 @@ class DocumentBuilder final : public RtfListener {
     state.ignorable = false;
     if (word == nullptr) {
       if (ignorable) {
-        state.destination = Destination::kSkip;  // a destination we do not know
+        KeepOrSkipDestination(state, name, name, true);  // a destination we do not know
       } else if (state.destination == Destination::kFieldInstruction) {
         KeepSwitch(name, parameter);
       } else if (capturingRow_ && state.destination == Destination::kText) {
         KeepWord(rowDefinition_, name, parameter);  // cell widths, borders, shading
+      } else if (state.destination == Destination::kText) {
+        KeepUnknownWord(name, parameter);
       }
       return;
     }
@@ -339,6 +341,8 @@ class DocumentBuilder final : public RtfListener {
       state.ignorable = true;
       return;
     }
+    if (ignorable && word->keyword == Keyword::kSkippedDestination)
+      return KeepOrSkipDestination(state, word->name, name, true);
     if (ignorable && word->keyword != Keyword::kUnicodeAlternative &&
         word->keyword != Keyword::kFieldResult && word->keyword != Keyword::kFieldInstruction &&
         word->keyword != Keyword::kKeptListTable && word->keyword != Keyword::kListText &&
@@ -353,7 +357,7 @@ class DocumentBuilder final : public RtfListener {
           return StartKeeping(*word, name, ignorable);
         if (word->keyword == Keyword::kKeptObject)
           return StartKeepingObject(*word, name, ignorable);
-        return TextWord(*word, name, parameter);
+        return TextWord(*word, name, parameter, ignorable);
       case Destination::kFontTable:
         return FontTableWord(*word, parameter);
       case Destination::kColorTable:
@@ -435,8 +439,9 @@ class DocumentBuilder final : public RtfListener {
       } else if (c == '\r' || c == '\n' || c == '\0') {
         ++pos;
       } else {
-        const tokenizer_detail::TextSpan span = tokenizer_detail::ScanText(input.substr(pos));
-        BodyText(input.substr(pos, span.length), span.ascii);
+        const tokenizer_detail::TextSpan span =
+            tokenizer_detail::ScanText(std::string_view(bytes + pos, size - pos));
+        BodyText(std::string_view(bytes + pos, span.length), span.ascii);
         pos += span.length;
       }
     }
@@ -485,7 +490,7 @@ class DocumentBuilder final : public RtfListener {
   }
 
   // The byte of the two hexadecimal digits at `at`, or -1.
-  static int HexByteAt(const char* bytes, std::size_t size, std::size_t at) {
+  [[gnu::always_inline]] static int HexByteAt(const char* bytes, std::size_t size, std::size_t at) {
     if (at + 1 >= size) return -1;
     const int high = tokenizer_detail::HexValue(bytes[at]);
     const int low = tokenizer_detail::HexValue(bytes[at + 1]);
@@ -593,8 +598,10 @@ class DocumentBuilder final : public RtfListener {
   }
 
   void TextWord(const ControlWordInfo& word, std::string_view name,
-                const std::optional<std::int32_t>& parameter) {
+                const std::optional<std::int32_t>& parameter, bool ignorable) {
     formatMayDiffer_ = true;
+    if (word.keyword == Keyword::kSkippedDestination)
+      return KeepOrSkipDestination(stack_.back(), word.name, name, ignorable);
     if (FormatWord(word.keyword, parameter) || CodepageWord(word.keyword, parameter) ||
         DestinationWord(word.keyword))
       return;
@@ -622,6 +629,8 @@ class DocumentBuilder final : public RtfListener {
         break;
       case Keyword::kParagraphDefaults:
         state.paragraph.reset();
+        paragraphsBegun_ = true;
+        textAtParagraphDefaults_ = TextSoFar();
         break;
       case Keyword::kParagraphWord:
         ChangeParagraph([&](ParagraphFormat& paragraph) {
@@ -727,8 +736,7 @@ class DocumentBuilder final : public RtfListener {
         state.destination = Destination::kColorTable;
         return true;
       case Keyword::kSkippedDestination:
-        state.destination = Destination::kSkip;
-        return true;
+        return true;  // kept by TextWord
       case Keyword::kUnicodePair:
         state.outsidePair = state.destination;
         state.destination = Destination::kUnicodePair;
@@ -781,26 +789,82 @@ class DocumentBuilder final : public RtfListener {
   [[gnu::noinline]] std::shared_ptr<const ParagraphFormat> FinishedParagraph(
       const std::shared_ptr<const ParagraphFormat>& format, bool rowEnds = false) {
     const bool inRow = format && format->inTable;
-    if (listText_.empty() && !inRow) return format && !format->IsPlain() ? format : nullptr;
-    if (listText_.empty() && lastRow_.from == format && lastRow_.version == rowVersion_ &&
+    const bool keptNone = listText_.empty() && paragraphKept_.empty();
+    if (keptNone && !inRow) return format && !format->IsPlain() ? format : nullptr;
+    if (keptNone && lastRow_.from == format && lastRow_.version == rowVersion_ &&
         lastRow_.ends == rowEnds)
       return lastRow_.finished;  // the rows of a table mostly share their format
     auto finished =
         format ? std::make_shared<ParagraphFormat>(*format) : std::make_shared<ParagraphFormat>();
-    finished->listText = std::move(listText_);
-    listText_ = KeptRtf{};
+    finished->listText = std::exchange(listText_, KeptRtf{});
+    finished->kept = std::exchange(paragraphKept_, KeptRtf{});
     if (!inRow) return finished;
     finished->row = rowDefinition_;
     finished->rowEnds = rowEnds;
-    if (finished->listText.empty()) lastRow_ = {format, rowVersion_, rowEnds, finished};
+    if (keptNone) lastRow_ = {format, rowVersion_, rowEnds, finished};
     return finished;
+  }
+
+  // --- what other editors wrote that the model has no place for ---------------------------
+
+  // Before the first paragraph the document's own groups and words come (style sheet, \info,
+  // page setup): they go with the document. Later ones go with their paragraph.
+  bool InHeader() const {
+    return !paragraphsBegun_ && document_.paragraphs.size() == 1 &&
+           document_.paragraphs[0].runs.empty() && runText_.empty() && pendingBytes_.empty();
+  }
+
+  // A group the model does not read (\stylesheet, \info, {\*\bkmkstart ...}, any \* it does
+  // not know) is kept whole: with the document before the first paragraph, else with the
+  // paragraph it is in, written again at the paragraph's start.
+  void KeepOrSkipDestination(GroupState& state, std::string_view word, std::string_view name,
+                             bool ignorable) {
+    if (state.destination != Destination::kText ||
+        name.data() == tokenizer_detail::kOverlongWord.data()) {
+      state.destination = Destination::kSkip;
+      return;
+    }
+    state.destination = Destination::kKeep;
+    state.keepInto = InHeader() ? &document_.header : &paragraphKept_;
+    OpenKeptGroup(*state.keepInto, word, name, ignorable);
+  }
+
+  // How far the text of the paragraph being read has come.
+  struct TextPosition {
+    std::size_t paragraph = 0, runs = 0, bytes = 0;
+    bool operator==(const TextPosition&) const = default;
+  };
+  TextPosition TextSoFar() const {
+    const auto& runs = document_.paragraphs.back().runs;
+    return {document_.paragraphs.size(), runs.size(),
+            runs.size() + runText_.view().size() + pendingBytes_.size()};
+  }
+
+  // A word the model does not know: a word of the document before the first paragraph, or
+  // one of its paragraph before the paragraph's text or right after a \pard (\s27, \sb0,
+  // \lang1033), where the writer puts its paragraph words. Others, and those that name a font or a
+  // colour, are dropped.
+  void KeepUnknownWord(std::string_view name, const std::optional<std::int32_t>& parameter) {
+    if (name.data() == tokenizer_detail::kOverlongWord.data()) return;
+    if (InHeader()) return KeepWord(document_.header, name, parameter);
+    const TextPosition here = TextSoFar();
+    if (here.bytes != 0 && !(here == textAtParagraphDefaults_)) return;  // text came before it
+    if (name == "f" || name == "af" || TakesColorNumber(name) ||
+        !tokenizer_detail::IsLetter(name[0]))
+      return;
+    ChangeParagraph([&](ParagraphFormat& paragraph) {
+      paragraph.words += '\\';
+      paragraph.words += name;
+      if (parameter) paragraph.words += std::to_string(*parameter);
+    });
   }
 
   // A list table goes with the document, a list text with its paragraph; each whole.
   void StartKeeping(const ControlWordInfo& word, std::string_view name, bool ignorable) {
     GroupState& state = stack_.back();
     state.destination = Destination::kKeep;
-    state.keepInto = word.keyword == Keyword::kListText ? &listText_ : &document_.listTables;
+    state.keepInto = word.keyword == Keyword::kListText ? &listText_ : &document_.header;
+    if (word.keyword == Keyword::kListText) paragraphsBegun_ = true;
     if (word.keyword == Keyword::kListText) listText_ = KeptRtf{};  // one per paragraph
     OpenKeptGroup(*state.keepInto, word.name, name, ignorable);
   }
@@ -809,6 +873,7 @@ class DocumentBuilder final : public RtfListener {
   void OpenKeptGroup(KeptRtf& kept, std::string_view word, std::string_view name, bool ignorable) {
     kept.rtf += ignorable ? "{\\*\\" : "{\\";
     kept.rtf += word;
+    if (!tokenizer_detail::IsLetter(word[0])) return;  // a symbol takes no delimiter
     if (DelimitedBySpace(name, false)) {
       kept.rtf += ' ';
     } else {
@@ -1170,7 +1235,7 @@ class DocumentBuilder final : public RtfListener {
 
   // ASCII reads the same in every single-byte code page. In a multi-byte one it may be the
   // second byte of a character, and waits with the rest.
-  void AppendBytes(std::string_view bytes, bool ascii) {
+  [[gnu::always_inline]] void AppendBytes(std::string_view bytes, bool ascii) {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     PrepareRun();
     if (singleByte_ == nullptr) {
@@ -1232,7 +1297,7 @@ class DocumentBuilder final : public RtfListener {
   void EndParagraph() {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     CommitRun();
-    if (stack_.back().paragraph || !listText_.empty())  // most paragraphs are plain
+    if (stack_.back().paragraph || !listText_.empty() || !paragraphKept_.empty())  // rare
       document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
     StartParagraph();
   }
@@ -1402,9 +1467,12 @@ class DocumentBuilder final : public RtfListener {
   encoding::Decoder decoder_;
 
   std::string_view input_;
-  const KeptRtf* wordOpenIn_ = nullptr;  // kept RTF ending in a word with no blank after it
-  KeptRtf listText_;                     // of the paragraph being read
-  KeptRtf rowDefinition_;                // of the table row being read
+  const KeptRtf* wordOpenIn_ = nullptr;   // kept RTF ending in a word with no blank after it
+  KeptRtf listText_;                      // of the paragraph being read
+  KeptRtf paragraphKept_;                 // other editors' groups in the paragraph being read
+  bool paragraphsBegun_ = false;          // a \pard or a list text was met: no more header
+  TextPosition textAtParagraphDefaults_;  // where the last \pard came
+  KeptRtf rowDefinition_;                 // of the table row being read
   unsigned rowVersion_ = 0;
   bool capturingRow_ = false;  // words after \trowd belong to the row's definition
   struct FinishedRow {

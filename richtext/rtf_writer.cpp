@@ -152,7 +152,7 @@ class RtfWriter {
     Word(Keyword::kUnicodeSkip, 1);
     WriteFontTable();
     WriteColorTable();
-    WriteKept(document_.listTables);
+    WriteKept(document_.header);
     out_ += '\n';
     pendingDelimiter_ = false;
     Word(Keyword::kParagraphDefaults);
@@ -178,6 +178,7 @@ class RtfWriter {
         if (i > 0 || rowBegins) Word(Keyword::kParagraphDefaults);
         WriteParagraphWords();
         WriteKept(format.listText);
+        WriteKept(format.kept);
       }
       if (i + 1 == document_.paragraphs.size()) NoteEnding(0);
       WriteRuns(*paragraph_);
@@ -380,7 +381,7 @@ class RtfWriter {
       }
       for (const KeptRtf::ColorNumber& color : kept.colors) addColor(color.color);
     };
-    addKept(document_.listTables);
+    addKept(document_.header);
     for (const InlineObject& object : document_.objects) addKept(object.rtf);
     const ParagraphFormat* lastFormat = nullptr;
     for (const Paragraph& paragraph : document_.paragraphs) {
@@ -390,6 +391,7 @@ class RtfWriter {
         lastFormat = paragraph.format.get();
         addKept(paragraph.format->listText);
         addKept(paragraph.format->row);
+        addKept(paragraph.format->kept);
       }
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;

@@ -827,7 +827,7 @@ TEST_F(RichEditTest, ListsAndParagraphFormatsAreWrittenBackAsTheyCame) {
   Type("x");  // an edit, so the list is written from the view
   Backspace();
   const richtext::Document written = SavedDocument(*edit_, File("out.ini"));
-  EXPECT_EQ(written.listTables, read.listTables);
+  EXPECT_EQ(written.header, read.header);
   EXPECT_EQ(written.fields, read.fields);
   ASSERT_EQ(written.paragraphs.size(), read.paragraphs.size());
   for (std::size_t i = 0; i < read.paragraphs.size(); ++i) {
@@ -838,7 +838,7 @@ TEST_F(RichEditTest, ListsAndParagraphFormatsAreWrittenBackAsTheyCame) {
     EXPECT_EQ(written.paragraphs[i].Format().direction, read.paragraphs[i].Format().direction) << i;
   }
   EXPECT_EQ(written, read);
-  EXPECT_FALSE(written.listTables.empty());
+  EXPECT_FALSE(written.header.empty());
   EXPECT_NE(Get(File("out.ini")).find("\\ls1"), std::string::npos);
 }
 

@@ -87,8 +87,8 @@ TEST(ParagraphFormats, AreReadAndComeBackThroughAWrite) {
 TEST(ParagraphFormats, KeptRtfNamesItsFontsUnderTheWritersNumbers) {
   const Document document =
       ReadRtf(Rtf(std::string(kListTables) + "\\pard\\ls1{\\listtext\\f3 \\'b7\\tab}\\f0 Item"));
-  ASSERT_EQ(document.listTables.fonts.size(), 1u);
-  EXPECT_EQ(document.listTables.fonts[0].name, "OpenSymbol");
+  ASSERT_EQ(document.header.fonts.size(), 1u);
+  EXPECT_EQ(document.header.fonts[0].name, "OpenSymbol");
   const KeptRtf& listText = document.paragraphs[0].Format().listText;
   ASSERT_EQ(listText.fonts.size(), 1u);
   EXPECT_EQ(listText.fonts[0].name, "Symbol");

@@ -1,5 +1,6 @@
-// RTF kept for other editors (list tables, list texts, pictures, objects, table rows) is
-// written back as it came, but a group that the file broke off is closed: what the writer
+// RTF kept for other editors (list tables, list texts, pictures, objects, table rows, style
+// sheets, document information, bookmarks, words the model does not read) is written back as
+// it came, but a group that the file broke off is closed: what the writer
 // writes after it stays outside.
 #include <gtest/gtest.h>
 
@@ -52,6 +53,50 @@ TEST(RtfKeptGroups, WritesAWholeKeptGroupAsItCame) {
   }
   const std::string brokenByLine = WriteRtf(ReadRtf("{\\rtf1{\\pict\\pngblip\r\n8950\n4e47}}"));
   EXPECT_NE(brokenByLine.find("{\\pict\\pngblip 89504e47}"), std::string::npos) << brokenByLine;
+}
+
+// What other editors put in a file and the model does not read comes back through a read, an
+// added entry and a write: the document's groups and words before the first paragraph, a
+// paragraph's own words before its text, groups met in a paragraph (at its start).
+TEST(RtfKeptGroups, KeepsWhatOtherEditorsWroteThroughAnAdd) {
+  const struct {
+    std::string before, paragraph, kept;
+  } kCases[] = {
+      {"{\\stylesheet{\\s0\\snext0 Normal;}{\\s27\\sbasedon0 Text Body;}}", "",
+       "{\\stylesheet{\\s0\\snext0 Normal;}{\\s27\\sbasedon0 Text Body;}}"},
+      {"{\\info{\\title A list}{\\author Someone}{\\creatim\\yr2026\\mo12}}", "",
+       "{\\info{\\title A list}{\\author Someone}{\\creatim\\yr2026\\mo12}}"},
+      {"{\\*\\generator LibreOffice/7.4}", "", "{\\*\\generator LibreOffice/7.4}"},
+      {"{\\*\\userprops{\\propname x}\\proptype30{\\staticval y}}", "",
+       "{\\*\\userprops{\\propname x}\\proptype30{\\staticval y}}"},
+      {"\\paperw11906\\margl1134\\sectd\\pgwsxn11906 ", "",
+       "\\paperw11906\\margl1134\\sectd\\pgwsxn11906"},
+      {"\\deflang1033\\viewkind4", "", "\\deflang1033\\viewkind4"},
+      {"", "\\pard\\s27\\sb0\\sa283\\lang1033 ", "\\s27\\sb0\\sa283\\lang1033"},
+      {"", "\\pard{\\*\\bkmkstart top}{\\*\\bkmkend top}",
+       "{\\*\\bkmkstart top}{\\*\\bkmkend top}"},
+      {"", "\\pard{\\*\\unknowndestination with {\\b words} and \\'e9}",
+       "{\\*\\unknowndestination with {\\b words} and \\'e9}"},
+  };
+  for (const auto& c : kCases) {
+    const std::string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + c.before + "\n" +
+                             c.paragraph + "first entry\\par second entry\\par}";
+    Document document = ReadRtf(file);
+    document.paragraphs.insert(document.paragraphs.end() - 1,
+                               Paragraph{{richtext::Run{"added entry", CharFormat{}}}, nullptr});
+    const std::string rtf = WriteRtf(document);
+    EXPECT_NE(rtf.find(c.kept), std::string::npos) << file << " gave " << rtf;
+    const Document back = ReadRtf(rtf);
+    EXPECT_EQ(back, document) << file << " gave " << rtf;
+    EXPECT_EQ(back.PlainText(), "first entry\nsecond entry\nadded entry\n") << rtf;
+  }
+}
+
+// A word that names a font or a colour in a paragraph's own words would name another after
+// the writer numbers its tables afresh: it is not kept there.
+TEST(RtfKeptGroups, DropsParagraphWordsThatNameAFontOrAColour) {
+  const Document document = ReadRtf("{\\rtf1\\pard\\af1\\brdrcf2\\s3 text}");
+  EXPECT_EQ(document.paragraphs[0].Format().words, "\\s3");
 }
 
 }  // namespace

@@ -470,7 +470,7 @@ void ClearBuffer(GtkTextBuffer* buffer, FormatTags& tags, const richtext::Docume
   gtk_text_buffer_set_text(buffer, "", 0);
   tags.ClearFields();  // the text that carried them is gone
   for (const richtext::Field& field : document.fields) tags.AddField(field);
-  tags.listTables = document.listTables;
+  tags.header = document.header;
   tags.objects = document.objects;
 }
 
@@ -854,7 +854,7 @@ richtext::Document BufferReader::Read() {
   currentField_ = 0;
   ReadCharacters(text);
   text_ = nullptr;
-  document_.listTables = tags_.listTables;
+  document_.header = tags_.header;
   if (tags_.HasParagraphTags()) ReadParagraphFormats();
   if (document_.paragraphs.back().runs.empty() && !document_.paragraphs.back().format)
     document_.paragraphs.back().format = tags_.emptyLastParagraph;

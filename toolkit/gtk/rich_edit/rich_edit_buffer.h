@@ -75,7 +75,7 @@ class FormatTags {
   std::shared_ptr<const richtext::ParagraphFormat> ParagraphFormatAt(const GtkTextIter& iter) const;
   // The document's list tables, and the format of an empty last paragraph: no text carries
   // them.
-  richtext::KeptRtf listTables;
+  richtext::KeptRtf header;
   std::shared_ptr<const richtext::ParagraphFormat> emptyLastParagraph;
   // The pictures and objects of the document shown; an image in the buffer names its index.
   std::vector<richtext::InlineObject> objects;
