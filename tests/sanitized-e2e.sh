@@ -19,7 +19,11 @@ reports=$(mktemp -d "${TMPDIR:-/tmp}/tamlo-sanitizer-reports.XXXXXX")
 chmod 1777 "$reports"
 cp tests/sanitizers/lsan.supp "$reports/lsan.supp"
 chmod 644 "$reports/lsan.supp"
-export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/report:fast_unwind_on_malloc=0:malloc_context_size=40"
+# intercept_tls_get_addr=0: this runtime (GCC 12's) takes a thread's dynamic TLS block that by
+# chance starts 16 bytes into a page for one with an old glibc's header, reads a start and a
+# length from before it, and LeakSanitizer's tracer then dies scanning that range at exit. The
+# blocks are heap blocks that ld.so's tables point to, so they are still scanned as such.
+export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/report:fast_unwind_on_malloc=0:malloc_context_size=40:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$reports/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/report"
 
@@ -27,9 +31,9 @@ status=0
 ctest --test-dir build/ci-sanitize -L e2e ${pattern:+-R "$pattern"} --output-on-failure \
   -j "$jobs" --timeout 900 || status=$?
 
-# LeakSanitizer's own tracer sometimes dies while it stops a process's threads at exit (a
-# known fault of the sanitizer, not of the program): such a report says only that the leak
-# check of that process could not run. It is shown, and fails nothing.
+# Should LeakSanitizer's own tracer still die at a process's exit (a fault of the sanitizer, not
+# of the program), its report says only that the leak check of that process could not run. It
+# is shown, and fails nothing.
 tracer_only() {
   ! grep -qvE 'Tracer caught signal|LeakSanitizer has encountered a fatal error|HINT: ' "$1" &&
     grep -q 'Tracer caught signal' "$1"
