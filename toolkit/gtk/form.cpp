@@ -1,8 +1,10 @@
 #include "toolkit/form.h"
 
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
@@ -112,42 +114,66 @@ namespace {
 
 constexpr char kPendingIcon[] = "tamlo-pending-icon";
 
-void ApplyIcon(GtkWindow* window, std::string_view artwork) {
-  GList* icons = nullptr;
+using IconSizes = std::vector<GdkPixbuf*>;
+
+IconSizes RenderIcon(std::string_view artwork) {
+  IconSizes icons;
   for (int size : {16, 24, 32, 48, 64, 128, 256})
-    if (GdkPixbuf* pixbuf = gtk::PixbufFromArtwork(artwork, size, size))
-      icons = g_list_append(icons, pixbuf);
-  gtk_window_set_icon_list(window, icons);
-  g_list_free_full(icons, g_object_unref);
+    if (GdkPixbuf* pixbuf = gtk::PixbufFromArtwork(artwork, size, size)) icons.push_back(pixbuf);
+  return icons;
 }
+
+void ApplyIcon(GtkWindow* window, const IconSizes& icons) {
+  GList* list = nullptr;
+  for (GdkPixbuf* pixbuf : icons) list = g_list_append(list, pixbuf);
+  gtk_window_set_icon_list(window, list);
+  g_list_free(list);
+  for (GdkPixbuf* pixbuf : icons) g_object_unref(pixbuf);
+}
+
+// The artwork of a window not realized yet, and its sizes when they are being rendered ahead.
+struct PendingIcon {
+  std::string artwork;
+  std::future<IconSizes> rendered;
+};
 
 // Sets the icon when the window is realized, before it is mapped.
 void ApplyPendingIcon(GtkWidget* window, gpointer) {
   g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(ApplyPendingIcon),
                                        nullptr);
-  auto* artwork = static_cast<std::string*>(g_object_steal_data(G_OBJECT(window), kPendingIcon));
-  if (!artwork) return;
-  ApplyIcon(GTK_WINDOW(window), *artwork);
-  delete artwork;
+  auto* pending = static_cast<PendingIcon*>(g_object_steal_data(G_OBJECT(window), kPendingIcon));
+  if (!pending) return;
+  ApplyIcon(GTK_WINDOW(window),
+            pending->rendered.valid() ? pending->rendered.get() : RenderIcon(pending->artwork));
+  delete pending;
 }
 
-void DeleteString(gpointer text) {
-  delete static_cast<std::string*>(text);
+void DeletePendingIcon(gpointer data) {
+  auto* pending = static_cast<PendingIcon*>(data);
+  if (pending->rendered.valid())
+    for (GdkPixbuf* pixbuf : pending->rendered.get()) g_object_unref(pixbuf);
+  delete pending;
 }
 
 }  // namespace
 
 // Rendering the artwork at every size waits for the window's realization: a window created
-// hidden may never be shown, and the main window's start-up reaches its engine sooner.
+// hidden may never be shown. The main window's is rendered on a thread of its own from now
+// on, while the engine starts, so that its first showing only hands the sizes over (some
+// 10 ms of decoding before the first frame).
 void TForm::SetIcon(const String& resourceName) {
   GtkWidget* window = GTK_WIDGET(NativeWidget());
   std::string_view artwork = FindResource(resourceName);
   if (gtk_widget_get_realized(window)) {
-    ApplyIcon(GTK_WINDOW(window), artwork);
+    ApplyIcon(GTK_WINDOW(window), RenderIcon(artwork));
     return;
   }
   bool waiting = g_object_get_data(G_OBJECT(window), kPendingIcon) != nullptr;
-  g_object_set_data_full(G_OBJECT(window), kPendingIcon, new std::string(artwork), DeleteString);
+  auto* pending = new PendingIcon{std::string(artwork), {}};
+  if (Application->MainForm() == this)
+    pending->rendered =
+        std::async(std::launch::async, [copy = pending->artwork] { return RenderIcon(copy); });
+  g_object_set_data_full(G_OBJECT(window), kPendingIcon, pending, DeletePendingIcon);
   if (!waiting) g_signal_connect(window, "realize", G_CALLBACK(ApplyPendingIcon), nullptr);
 }
 
