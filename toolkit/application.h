@@ -55,6 +55,7 @@ class TApplication {
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
+  void ShowMainFormWhenIdle();
   void HoldFormsUntilFirstFrame();
   void CreateHeldFormsWhenIdle();
   void DestroyForms();

@@ -82,13 +82,24 @@ void TApplication::HoldFormsUntilFirstFrame() {
   g_signal_connect_after(mainForm_->NativeWidget(), "draw", G_CALLBACK(drawn), this);
 }
 
+// From the loop, once it has nothing more urgent: the engine hands the first page's request
+// on to its web process from the loop too, at a higher priority, so the web process starts
+// without waiting for the window's first showing (realizing it takes some 15 ms).
+void TApplication::ShowMainFormWhenIdle() {
+  auto show = [](gpointer form) -> gboolean {
+    static_cast<TForm*>(form)->Show();
+    return G_SOURCE_REMOVE;
+  };
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, show, mainForm_, nullptr);
+}
+
 void TApplication::Run() {
   if (mainForm_ && !terminated_) {
     g_set_application_name(title_.c_str());
     std::vector<guint> signalSources;
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
       signalSources.push_back(g_unix_signal_add(signal, TerminateOnSignal, this));
-    mainForm_->Show();
+    ShowMainFormWhenIdle();
     HoldFormsUntilFirstFrame();
     gtk_main();
     for (guint source : signalSources) g_source_remove(source);

@@ -86,14 +86,16 @@ TEST_F(Lifecycle, CreatesInOrderRunsTheLoopAndDestroysLastCreatedFirst) {
     bool mainShown = false;
     bool secondShown = true;
   } probe{&app_};
-  g_idle_add(
+  // The main window is shown from the loop, at its first idle; the probe comes after that.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
       [](gpointer data) -> gboolean {
         auto* p = static_cast<Probe*>(data);
         p->mainShown = p->app->MainForm()->Visible();
         p->app->Terminate();
         return G_SOURCE_REMOVE;
       },
-      &probe);
+      &probe, nullptr);
   app_.Run();
 
   EXPECT_TRUE(probe.mainShown);
