@@ -149,4 +149,49 @@ TEST_F(Lifecycle, AFailingDestroyHandlerShowsTheBoxAndShutdownGoesOn) {
   EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2", "destroy 2", "destroy 1"}));
 }
 
+TEST_F(Lifecycle, AHeldFormIsMadeOnceTheMainWindowHasDrawnItsFirstFrame) {
+  TLoggingForm* main = nullptr;
+  TLoggingForm* held = nullptr;
+  app_.CreateForm(main);
+  app_.CreateFormAfterStart(held);
+  EXPECT_EQ(held, nullptr);
+  struct Probe {
+    toolkit::TApplication* app;
+    TLoggingForm** held;
+    bool mainShown = false;
+  } probe{&app_, &held};
+  // Looks again at each idle until the held form exists (a hang is ctest's to end).
+  g_idle_add_full(
+      G_PRIORITY_LOW + 1,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Probe*>(data);
+        if (!*p->held) return G_SOURCE_CONTINUE;
+        p->mainShown = p->app->MainForm()->Visible();
+        p->app->Terminate();
+        return G_SOURCE_REMOVE;
+      },
+      &probe, nullptr);
+  app_.Run();
+  EXPECT_TRUE(probe.mainShown);
+  EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2", "destroy 2", "destroy 1"}));
+}
+
+TEST_F(Lifecycle, AHeldFormAskedForIsMadeAtOnceAndOneNeverMadeRunsNoHandler) {
+  TLoggingForm* main = nullptr;
+  TLoggingForm* held = nullptr;
+  TLoggingForm::expectedReference = &held;
+  app_.CreateForm(main);
+  app_.CreateFormAfterStart(held);
+  app_.CreateHeldForms();
+  ASSERT_NE(held, nullptr);
+  app_.CreateHeldForms();  // nothing is held any more
+  TLoggingForm* never = nullptr;
+  app_.CreateFormAfterStart(never);
+  app_.Terminate();
+  app_.Run();
+  EXPECT_EQ(never, nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2 (reference set)", "destroy 2",
+                                              "destroy 1"}));
+}
+
 }  // namespace
