@@ -1,13 +1,20 @@
 // Find in the list's matching: case folded character for character, so that the offsets
 // found in the copy of the text are the buffer's own.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <optional>
+#include <string>
+
+#include "tests/support/main_loop.h"
 #include "toolkit/gtk/rich_edit/rich_edit_find.h"
+#include "toolkit/gtk/rich_edit/rich_edit_text_copy.h"
 
 namespace {
 
 using toolkit::gtk::FindAll;
 using toolkit::gtk::FoldCase;
+using toolkit::gtk::SlicedTextCopy;
 
 struct FindCase {
   const char* name;
@@ -35,6 +42,43 @@ TEST(ListFind, FindsEveryMatchByCharacterIgnoringCase) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FindAll(FoldCase(c.text), FoldCase(c.sought)), c.offsets);
   }
+}
+
+std::string WholeSlice(GtkTextBuffer* buffer) {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* slice = gtk_text_buffer_get_slice(buffer, &start, &end, TRUE);
+  std::string text(slice);
+  g_free(slice);
+  return text;
+}
+
+// The copy the find bar searches: the whole text with an image as U+FFFC, and after a change
+// during the copying, the changed text.
+TEST(SlicedTextCopy, CopiesTheTextAsItIsWhenTheCopyingEnds) {
+  GtkTextBuffer* buffer = gtk_text_buffer_new(nullptr);
+  std::string text;
+  for (int i = 0; i < 500000; ++i) text += "line " + std::to_string(i) + " é\n";
+  gtk_text_buffer_set_text(buffer, text.c_str(), -1);
+  GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1);
+  GtkTextIter at;
+  gtk_text_buffer_get_iter_at_line(buffer, &at, 300);
+  gtk_text_buffer_insert_pixbuf(buffer, &at, image);
+  g_object_unref(image);
+
+  std::optional<std::string> copied;
+  SlicedTextCopy copy(buffer, [&](std::string whole) { copied = std::move(whole); });
+  g_main_context_iteration(nullptr, FALSE);  // one slice of a few milliseconds
+  ASSERT_FALSE(copied.has_value());
+  gtk_text_buffer_get_end_iter(buffer, &at);
+  gtk_text_buffer_insert(buffer, &at, "added at the end", -1);
+  gtk_text_buffer_get_start_iter(buffer, &at);
+  gtk_text_buffer_insert(buffer, &at, "Before: ", -1);
+  ASSERT_TRUE(tamlo::test::PumpUntil([&] { return copied.has_value(); }, 60000));
+  EXPECT_EQ(*copied, WholeSlice(buffer));
+  EXPECT_TRUE(copied->starts_with("Before: line 0 é\n"));
+  EXPECT_NE(copied->find("\xEF\xBF\xBCline 300 "), std::string::npos);
+  g_object_unref(buffer);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "toolkit/gtk/rich_edit/rich_edit_text_copy.h"
+
 namespace toolkit::gtk {
 
 namespace {
@@ -64,8 +66,10 @@ struct ListFind {
   GtkLabel* count = nullptr;
   GtkTextMark* mark = nullptr;
   std::shared_ptr<Channel> channel = std::make_shared<Channel>();
-  // The document's text as it was last copied, folded on another thread.
+  // The document's text as it was last copied, folded on another thread; `copy` while the
+  // copying is under way (it starts again by itself at each change meanwhile).
   std::shared_future<std::shared_ptr<const std::string>> text;
+  std::unique_ptr<SlicedTextCopy> copy;
   bool stale = true;
   unsigned generation = 0;
   std::vector<int> matches;
@@ -132,15 +136,16 @@ gboolean TakeCounted(gpointer data) {
 }
 
 // The whole document's text, embedded objects as U+FFFC so that offsets are the buffer's,
-// folded on another thread.
+// copied between the window's events and folded on another thread.
 void CopyText(ListFind& find) {
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(find.buffer, &start, &end);
-  gchar* slice = gtk_text_buffer_get_slice(find.buffer, &start, &end, TRUE);
-  find.text = std::async(std::launch::async, [slice] {
-                return std::make_shared<const std::string>(
-                    FoldCase(std::unique_ptr<gchar, decltype(&g_free)>(slice, g_free).get()));
-              }).share();
+  auto folded = std::make_shared<std::promise<std::shared_ptr<const std::string>>>();
+  find.text = folded->get_future().share();
+  find.copy = std::make_unique<SlicedTextCopy>(find.buffer, [&find, folded](std::string text) {
+    find.copy.reset();
+    std::thread([folded, text = std::move(text)] {
+      folded->set_value(std::make_shared<const std::string>(FoldCase(text)));
+    }).detach();
+  });
   find.stale = false;
 }
 
@@ -160,7 +165,12 @@ void Search(ListFind& find) {
   find.needleLength = static_cast<int>(g_utf8_strlen(needle.c_str(), -1));
   std::thread([channel = find.channel, generation, text = find.text, needle] {
     auto stop = [&] { return channel->latest.load() != generation; };
-    const auto haystack = text.get();
+    std::shared_ptr<const std::string> haystack;
+    try {
+      haystack = text.get();
+    } catch (const std::future_error&) {  // the bar went before its text was copied
+      return;
+    }
     if (stop()) return;
     auto* counted = new Counted{channel, generation, FindAllUntil(*haystack, needle, stop)};
     if (stop()) return delete counted;
@@ -264,7 +274,7 @@ gboolean RecountOnIdle(gpointer data) {
 }
 
 void OnBufferChanged(GtkTextBuffer*, ListFind* find) {
-  find->stale = true;
+  if (!find->copy) find->stale = true;
   if (!find->Shown() || find->recountSource) return;
   find->recountSource =
       g_timeout_add_full(G_PRIORITY_LOW, kRecountAfterEditMs, RecountOnIdle, find, nullptr);

@@ -31,9 +31,16 @@ void SlicedTextCopy::Restart(GtkTextBuffer*, gpointer self) {
   copy->line_ = 0;
 }
 
+// Room for the text at once: a long text grown by doubling copies itself in one slice.
+void SlicedTextCopy::Reserve() {
+  const auto characters = static_cast<std::size_t>(gtk_text_buffer_get_char_count(buffer_));
+  text_.reserve(characters + characters / 4);
+}
+
 gboolean SlicedTextCopy::CopySome(gpointer self) {
   auto* copy = static_cast<SlicedTextCopy*>(self);
   const gint64 until = g_get_monotonic_time() + kSliceUs;
+  if (copy->line_ == 0) copy->Reserve();
   GtkTextIter from, to;
   do {
     gtk_text_buffer_get_iter_at_line(copy->buffer_, &from, copy->line_);

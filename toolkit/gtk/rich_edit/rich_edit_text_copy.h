@@ -23,6 +23,7 @@ class SlicedTextCopy {
  private:
   static gboolean CopySome(gpointer self);
   static void Restart(GtkTextBuffer* buffer, gpointer self);
+  void Reserve();
 
   GtkTextBuffer* buffer_;
   Done done_;
