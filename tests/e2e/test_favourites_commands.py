@@ -104,6 +104,21 @@ class FavouritesCommandsTest(harness.E2ECase):
         self.assertIn(favourites.file_paragraphs(program.favourites_path),
                       entries(dates, "", "Search In Google"))
 
+    def test_after_add_the_list_shows_its_start_with_the_caret_there(self):
+        # A list longer than the window, last looked at at its end.
+        program, _ = self.start(favourites_text="".join(f"line {i}\n" for i in range(300)))
+        shown = favourites.open_favourites(program)
+        interact.key("ctrl+End")
+        harness.wait_for(lambda: not favourites.is_on_screen(shown.list, 0), 10,
+                         "the list to show its end")
+        shown.close_with_close_box()
+        favourites.wait_until_closed(program)
+        favourites.click_toolbar_button(program.application(), favourites.ADD_LABEL)
+        shown = favourites.open_favourites(program)
+        harness.wait_for(lambda: favourites.is_on_screen(shown.list, 0), 10,
+                         "the list's first line in view")
+        self.assertEqual(0, accessibility.fresh(shown.list).queryText().caretOffset)
+
     def test_a_link_chosen_in_favoritas_closes_the_window_and_loads(self):
         for what, link, button, path, title in CHOSEN_LINKS:
             with self.subTest(what):

@@ -236,6 +236,16 @@ def character_centre(accessible, offset):
     return box.x + box.width // 2, box.y + box.height // 2
 
 
+def is_on_screen(accessible, offset):
+    """Whether the character at offset is inside the visible part of the widget."""
+    from gi.repository import Atspi
+    box = Atspi.Text.get_character_extents(accessibility.fresh(accessible), offset,
+                                           Atspi.CoordType.SCREEN)
+    left, top, width, height = accessibility.extents(accessible)
+    return (box.height > 0 and left <= box.x < left + width
+            and top <= box.y and box.y + box.height <= top + height)
+
+
 def click_text(accessible, piece, button=1):
     """Clicks the middle character of the first occurrence of piece in the widget's text."""
     whole = accessibility.text(accessible)

@@ -555,6 +555,9 @@ void TRichEdit::SetSelection(int start, int length) {
   int to = std::clamp(from + std::max(length, 0), from, count);
   GtkTextIter a = impl_->IterAt(from), b = impl_->IterAt(to);
   gtk_text_buffer_select_range(impl_->buffer, &b, &a);
+  // As the caret goes there, the view follows: typing lands where the user can see it.
+  gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(impl_->view),
+                                     gtk_text_buffer_get_insert(impl_->buffer));
 }
 
 int TRichEdit::SelStart() const {
