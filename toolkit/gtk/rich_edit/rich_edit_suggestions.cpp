@@ -183,13 +183,20 @@ void OnFound(GObject*, GAsyncResult* result, gpointer) {
   PutSuggestions(menu, search->found);
 }
 
-void StartSearch(const std::shared_ptr<Worker>& worker, const WordMenuPtr& menu,
-                 const GspellLanguage* language) {
+gboolean StartOnWorker(gpointer search) {
   GTask* task = g_task_new(nullptr, nullptr, OnFound, nullptr);
-  g_task_set_task_data(task, new Search{worker, menu, language, menu->word, {}},
-                       [](gpointer search) { delete static_cast<Search*>(search); });
+  g_task_set_task_data(task, search, [](gpointer held) { delete static_cast<Search*>(held); });
   g_task_run_in_thread(task, FindOnWorker);
   g_object_unref(task);
+  return G_SOURCE_REMOVE;
+}
+
+// The search starts once the menu is on the screen: a worker busy with the dictionary would
+// otherwise share the cores with the menu's showing.
+void StartSearch(const std::shared_ptr<Worker>& worker, const WordMenuPtr& menu,
+                 const GspellLanguage* language) {
+  g_idle_add_full(G_PRIORITY_LOW, StartOnWorker, new Search{worker, menu, language, menu->word, {}},
+                  nullptr);
 }
 
 // The menu keeps its word until it is destroyed; a search that ends later finds it gone.
