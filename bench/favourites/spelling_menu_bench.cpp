@@ -1,8 +1,9 @@
 // The favourites list's context menu over misspelt words, right-clicked with the pointer
 // (XTest): how long from the press reaching the program to the menu shown (mapped), to its
-// first drawing, and to its Spelling Suggestions holding suggestions. The list has ENTRIES entries
-// after a line of misspelt words; each word is clicked ROUNDS times. Prints one JSON object
-// (medians and maxima).
+// first drawing, and to its Spelling Suggestions holding suggestions; and, for a yardstick,
+// the menu over a word spelt right (the view's own menu, without suggestions). The list has
+// ENTRIES entries after a line of misspelt words; each word is clicked ROUNDS times. Prints
+// one JSON object (medians and maxima).
 //   favourites-spelling-menu [ENTRIES] [ROUNDS]   (needs a display: tests/session/run-in-session)
 // bench/favourites/spelling_menu_table.py runs two builds of it side by side.
 #include <X11/extensions/XTest.h>
@@ -139,7 +140,7 @@ struct Click {
   double shownMs, drawnMs, suggestionsMs;
 };
 
-Click RightClick(int offset) {
+Click RightClick(int offset, bool misspelt) {
   Menu menu;
   const gulong handler =
       g_signal_connect_after(TextView(), "populate-popup", G_CALLBACK(OnPopulated), &menu);
@@ -147,7 +148,7 @@ Click RightClick(int offset) {
   PumpUntil([&] { return menu.drawn; });
   const double drawnMs = MillisecondsSince(pressed);
   const double shownMs = menu.mapped ? bench::MillisecondsBetween(pressed, *menu.mapped) : -1;
-  PumpUntil([&] { return HasSuggestions(menu.widget); });
+  if (misspelt) PumpUntil([&] { return HasSuggestions(menu.widget); });
   const double suggestionsMs = MillisecondsSince(pressed);
   g_signal_handler_disconnect(TextView(), handler);
   gtk_menu_shell_cancel(GTK_MENU_SHELL(menu.widget));
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
     offsets.push_back(static_cast<int>(line.size()) + 2);  // inside the word (all ASCII)
     line += word;
   }
+  const int rightWord = static_cast<int>(line.size()) + 3;  // a word spelt right
+  line += " right";
   list.paragraphs.insert(list.paragraphs.begin(), {{{line, richtext::CharFormat()}}});
   std::ofstream(FavouritesPath(), std::ios::binary | std::ios::trunc) << richtext::WriteRtf(list);
 
@@ -180,14 +183,18 @@ int main(int argc, char** argv) {
   PumpUntil([&] {
     return std::all_of(offsets.begin(), offsets.end(), [](int at) { return IsMarkedMisspelt(at); });
   });
-  std::vector<double> shown, drawn, suggestions;
+  std::vector<double> shown, drawn, suggestions, plainShown, plainDrawn;
   for (int round = 0; round < rounds; ++round) {
     for (const int offset : offsets) {
-      const Click click = RightClick(offset);
+      const Click click = RightClick(offset, true);
       shown.push_back(click.shownMs);
       drawn.push_back(click.drawnMs);
       suggestions.push_back(click.suggestionsMs);
+      fprintf(stderr, "%.1f/%.1f ", click.shownMs, click.suggestionsMs);
     }
+    const Click plain = RightClick(rightWord, false);
+    plainShown.push_back(plain.shownMs);
+    plainDrawn.push_back(plain.drawnMs);
   }
   auto most = [](const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
@@ -195,9 +202,11 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"entries\": %zu, \"clicks\": %zu, \"shown_ms\": %.2f, \"shown_max_ms\": %.2f, "
       "\"drawn_ms\": %.2f, \"drawn_max_ms\": %.2f, \"suggestions_ms\": %.2f, "
-      "\"suggestions_max_ms\": %.2f}\n",
+      "\"suggestions_max_ms\": %.2f, \"plain_shown_ms\": %.2f, \"plain_shown_max_ms\": %.2f, "
+      "\"plain_drawn_ms\": %.2f, \"plain_drawn_max_ms\": %.2f}\n",
       entries, shown.size(), Median(shown), most(shown), Median(drawn), most(drawn),
-      Median(suggestions), most(suggestions));
+      Median(suggestions), most(suggestions), Median(plainShown), most(plainShown),
+      Median(plainDrawn), most(plainDrawn));
   std::fflush(stdout);
   std::filesystem::remove(FavouritesPath());
   std::_Exit(0);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The favourites list's context menu over misspelt words, two builds side by side in one run:
 favourites-spelling-menu of each side runs in turns, RUNS times, and the table gives the
-medians of its runs' medians (menu shown, first drawn, suggestions in it) and their maxima.
+medians of its runs' medians (menu shown, first drawn, suggestions in it; shown and drawn
+over a word spelt right, the view's own menu, for a yardstick) and their maxima.
 
     tests/session/run-in-session /usr/bin/python3 bench/favourites/spelling_menu_table.py \\
         --side before=../old/build/release/bench/favourites/favourites-spelling-menu \\
@@ -14,7 +15,7 @@ import statistics
 import subprocess
 import sys
 
-FIELDS = ("shown_ms", "drawn_ms", "suggestions_ms")
+FIELDS = ("shown_ms", "drawn_ms", "suggestions_ms", "plain_shown_ms", "plain_drawn_ms")
 
 
 def parse_args(argv):
