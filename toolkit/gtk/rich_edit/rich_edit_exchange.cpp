@@ -125,7 +125,10 @@ void OnDragDataReceived(GtkWidget* view, GdkDragContext* context, gint x, gint y
 
 namespace gtk {
 
+// The view takes only text by itself: a file manager that offers nothing but the list of its
+// files would be refused.
 void AcceptDroppedAddresses(TRichEdit& control, GtkTextView* view) {
+  gtk_target_list_add_uri_targets(gtk_drag_dest_get_target_list(GTK_WIDGET(view)), 0);
   g_signal_connect(view, "drag-drop", G_CALLBACK(OnDragDrop), &control);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(OnDragDataReceived), &control);
 }
