@@ -190,7 +190,6 @@ int main(int argc, char** argv) {
       shown.push_back(click.shownMs);
       drawn.push_back(click.drawnMs);
       suggestions.push_back(click.suggestionsMs);
-      fprintf(stderr, "%.1f/%.1f ", click.shownMs, click.suggestionsMs);
     }
     const Click plain = RightClick(rightWord, false);
     plainShown.push_back(plain.shownMs);
