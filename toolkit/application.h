@@ -46,10 +46,16 @@ class TApplication {
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
-  // Closing the main window asks `check` first (running downloads, say): it returns true
-  // when the program may end now; otherwise it has asked the user and calls Terminate itself
-  // if the user agrees. Terminate alone (a signal) asks nothing.
-  void SetCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
+  // Closing the main window asks `check` first (running downloads, the page shown): it
+  // returns true when the program may end now; otherwise it has asked the user and, if the
+  // user agrees, calls Terminate or CloseMainForm itself. A check added later is asked
+  // before those added earlier, which are asked only once it passes. Terminate alone (a
+  // signal) asks nothing.
+  void AddCloseCheck(std::function<bool()> check) {
+    closeCheck_ = [check = std::move(check), earlier = std::move(closeCheck_)] {
+      return check() && (!earlier || earlier());
+    };
+  }
   // The main window's close box and Alt+F4: ends the program unless the close check holds it.
   void CloseMainForm();
 

@@ -336,7 +336,7 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 
 void AttachDownloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
-  Application->SetCloseCheck(MayQuit);
+  Application->AddCloseCheck(MayQuit);
 }
 
 void AttachPageDownloads(WebKitWebView* view) {

@@ -10,6 +10,7 @@
 
 #include "toolkit/gtk/webkit/display_reach.h"
 #include "toolkit/gtk/webkit/document_title.h"
+#include "toolkit/gtk/webkit/page_before_quit.h"
 #include "toolkit/gtk/webkit/page_frame.h"
 #include "toolkit/gtk/webkit/script_dialogs.h"
 #include "toolkit/gtk/webkit/stopped_page.h"
@@ -117,6 +118,7 @@ void WebKitEngine::Create(WebEngineListener& listener) {
   }
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   frame_ = webkit::MakePageFrame(view_);
+  webkit::AskPageBeforeQuitting(view_);  // the main pane's page, at the main window's close
   gtk_box_pack_start(GTK_BOX(container_), frame_.root, TRUE, TRUE, 0);
   // The page's keys and menu go through the pane, so the window follows as for its buttons.
   webkit::RouteCommands(view_, [this](PageCommand command) { listener_->EngineCommand(command); });

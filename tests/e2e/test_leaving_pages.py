@@ -1,0 +1,69 @@
+"""Closing the main window lets its page speak first: a page that asks before it is left
+(a form being filled in) has the user asked Leave or Stay; a page whose script never answers
+does not keep the window open."""
+
+import unittest
+
+import harness
+from harness import accessibility, downloads, interact
+
+START_TITLE = "Start"
+FIELD = ("<style>body{margin:0}#it{position:absolute;left:0;top:0;width:400px;height:60px}"
+         "</style><input id=\"it\">")
+PAGES = {
+    harness.START_PAGE_PATH: harness.html_page(START_TITLE),
+    # Asks before it is left, once the user has typed into it.
+    "/draft.html": harness.html_page(
+        "Draft", FIELD + "<script>onbeforeunload = (event) => { fetch('/asked');"
+        " event.preventDefault(); event.returnValue = ''; };</script>"),
+    # Would ask, but its script never returns once a key is typed.
+    "/busy.html": harness.html_page(
+        "Busy", FIELD + "<script>onbeforeunload = (event) => event.preventDefault();"
+        " document.getElementById('it').onkeydown = () => { fetch('/busy'); for (;;); };"
+        "</script>"),
+}
+
+
+class LeavingPagesTest(harness.E2ECase):
+    def setUp(self):
+        super().setUp()
+        self.start_at_start_page(PAGES, START_TITLE)
+        self.app = self.window.application
+
+    def type_into_page(self, path, title):
+        self.window.go_to(self.pages.url(path))
+        self.window.wait_for_page(title, self.pages.url(path))
+        pane = accessibility.find(self.app, None, "Web page")
+        left, top, _, _ = accessibility.extents(pane)
+        interact.click_at(left + 100, top + 30)
+        interact.type_text("draft")
+
+    def close_and_wait_for_the_question(self):
+        asked = self.pages.requested_paths().count("/asked")
+        interact.click_close_box(self.window.x_window)
+        question = downloads.wait_for_dialog(self.app, "Leave Page")
+        self.assertIn("Leave http://127.0.0.1:47831 and quit?", downloads.dialog_texts(question))
+        self.pages.wait_for_request("/asked", count=asked + 1)
+        return question
+
+    def test_a_page_that_asks_keeps_the_window_on_stay_and_quits_on_leave(self):
+        self.type_into_page("/draft.html", "Draft")
+        downloads.press(self.close_and_wait_for_the_question(), "Stay")
+        downloads.wait_gone(self.app, "Leave Page")
+        downloads.settle()
+        self.assertTrue(self.program.is_running(), "Stay keeps the program")
+        self.assertEqual(("Draft", self.pages.url("/draft.html")),
+                         (self.window.caption(), self.window.address()))
+        # Asked again at the next close, and Leave ends the program.
+        downloads.press(self.close_and_wait_for_the_question(), "Leave")
+        self.assertEqual(0, self.program.wait_exit(30))
+
+    def test_a_page_whose_script_never_answers_does_not_keep_the_window_open(self):
+        self.type_into_page("/busy.html", "Busy")
+        self.pages.wait_for_request("/busy")
+        interact.click_close_box(self.window.x_window)
+        self.assertEqual(0, self.program.wait_exit(60))
+
+
+if __name__ == "__main__":
+    unittest.main()
