@@ -873,6 +873,7 @@ class DocumentBuilder final : public RtfListener {
   void OpenKeptGroup(KeptRtf& kept, std::string_view word, std::string_view name, bool ignorable) {
     kept.rtf += ignorable ? "{\\*\\" : "{\\";
     kept.rtf += word;
+    wordOpenIn_ = nullptr;                             // the brace ended any word before it
     if (!tokenizer_detail::IsLetter(word[0])) return;  // a symbol takes no delimiter
     if (DelimitedBySpace(name, false)) {
       kept.rtf += ' ';

@@ -72,6 +72,8 @@ TEST(RtfKeptGroups, KeepsWhatOtherEditorsWroteThroughAnAdd) {
       {"\\paperw11906\\margl1134\\sectd\\pgwsxn11906 ", "",
        "\\paperw11906\\margl1134\\sectd\\pgwsxn11906"},
       {"\\deflang1033\\viewkind4", "", "\\deflang1033\\viewkind4"},
+      {"\\paperw11906\n{\\*\\generator LibreOffice}", "",
+       "\\paperw11906{\\*\\generator LibreOffice}"},
       {"", "\\pard\\s27\\sb0\\sa283\\lang1033 ", "\\s27\\sb0\\sa283\\lang1033"},
       {"", "\\pard{\\*\\bkmkstart top}{\\*\\bkmkend top}",
        "{\\*\\bkmkstart top}{\\*\\bkmkend top}"},
