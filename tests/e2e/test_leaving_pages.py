@@ -1,11 +1,11 @@
-"""Closing the main window lets its page speak first: a page that asks before it is left
-(a form being filled in) has the user asked Leave or Stay; a page whose script never answers
-does not keep the window open."""
+"""Closing a window lets its page speak first: a page that asks before it is left (a form
+being filled in) has the user asked Leave or Stay, in the main window and in a window a page
+opened; a page whose script never answers does not keep the main window open."""
 
 import unittest
 
 import harness
-from harness import accessibility, downloads, interact
+from harness import accessibility, downloads, interact, xwindows
 
 START_TITLE = "Start"
 FIELD = ("<style>body{margin:0}#it{position:absolute;left:0;top:0;width:400px;height:60px}"
@@ -21,6 +21,9 @@ PAGES = {
         "Busy", FIELD + "<script>onbeforeunload = (event) => event.preventDefault();"
         " document.getElementById('it').onkeydown = () => { fetch('/busy'); for (;;); };"
         "</script>"),
+    "/opener.html": harness.html_page(
+        "Opener", "<style>body{margin:0}#it{position:absolute;left:0;top:0;width:400px;"
+        "height:300px}</style><a id=\"it\" href=\"/draft.html\" target=\"_blank\">open</a>"),
 }
 
 
@@ -30,11 +33,14 @@ class LeavingPagesTest(harness.E2ECase):
         self.start_at_start_page(PAGES, START_TITLE)
         self.app = self.window.application
 
-    def type_into_page(self, path, title):
+    def open_page(self, path, title):
         self.window.go_to(self.pages.url(path))
         self.window.wait_for_page(title, self.pages.url(path))
         pane = accessibility.find(self.app, None, "Web page")
-        left, top, _, _ = accessibility.extents(pane)
+        return accessibility.extents(pane)[:2]
+
+    def type_into_page(self, path, title):
+        left, top = self.open_page(path, title)
         interact.click_at(left + 100, top + 30)
         interact.type_text("draft")
 
@@ -63,6 +69,35 @@ class LeavingPagesTest(harness.E2ECase):
         self.pages.wait_for_request("/busy")
         interact.click_close_box(self.window.x_window)
         self.assertEqual(0, self.program.wait_exit(60))
+
+
+    def test_the_close_box_of_a_window_a_page_opened_asks_its_page_first(self):
+        left, top = self.open_page("/opener.html", "Opener")
+        interact.click_at(left + 100, top + 100)
+        popup = harness.wait_for(lambda: self.program.x_window("Draft"), 30, "the new window")
+        harness.wait_for(lambda: xwindows.is_viewable(popup), 15, "the new window shown")
+        # Its page below its address line: the field at the page's top left.
+        popup_left = xwindows.geometry(popup)[0]
+        line = accessibility.find(self.program.window("Draft"), "label", "Address")
+        _, line_top, _, line_height = accessibility.extents(line)
+        interact.click_at(popup_left + 100, line_top + line_height + 30)
+        interact.type_text("draft")
+        for answer, stays in (("Escape", True), ("Return", False)):
+            with self.subTest(answer=answer):
+                asked = self.pages.requested_paths().count("/asked")
+                interact.click_close_box(popup)
+                self.pages.wait_for_request("/asked", count=asked + 1)
+                # The page's own question, over the page: Stay on Page has Escape, Leave
+                # Page the focus.
+                downloads.settle()
+                interact.key(answer)
+                if stays:
+                    downloads.settle()
+                    self.assertTrue(xwindows.is_viewable(popup), "Stay on Page keeps it")
+                else:
+                    harness.wait_for(lambda: popup not in self.program.visible_top_levels(), 15,
+                                     "the window to close")
+        self.assertEqual("Opener", self.window.caption())
 
 
 if __name__ == "__main__":

@@ -88,6 +88,14 @@ gboolean OnWindowKey(GtkWidget*, GdkEventKey* event, gpointer view) {
   return GDK_EVENT_STOP;
 }
 
+// The close box asks the page first, as Ctrl+W does; a page whose web process no longer
+// answers would never let go, and is closed at once.
+gboolean OnWindowDelete(GtkWidget*, GdkEvent*, gpointer view) {
+  if (!webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))) return FALSE;
+  webkit_web_view_try_close(WEBKIT_WEB_VIEW(view));
+  return TRUE;
+}
+
 // --- the address line -----------------------------------------------------------------------
 
 constexpr char kLineKey[] = "tamlo-address-line";
@@ -190,6 +198,7 @@ GtkWindow* NewPageWindow(WebKitWebView* view, WebKitWebView* opener) {
   g_signal_connect_object(view, "notify::title", G_CALLBACK(OnTitle), window, GConnectFlags{});
   g_signal_connect_object(view, "close", G_CALLBACK(OnClose), window, GConnectFlags{});
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnWindowKey), view);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnWindowDelete), view);
   return GTK_WINDOW(window);
 }
 
