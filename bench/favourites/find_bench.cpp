@@ -10,15 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/favourites/main_loop_timing.h"
-#include "bench/richtext/favourites_fixture.h"
+#include "bench/favourites/shown_list.h"
 #include "favourites/Marcadores.h"
-#include "richtext/rtf_writer.h"
-#include "toolkit/application.h"
 
 namespace {
 
@@ -89,13 +86,7 @@ Key EditList(GtkTextView* view, GtkLabel* count) {
 
 int main(int argc, char** argv) {
   const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
-  std::ofstream(FavouritesPath(), std::ios::binary | std::ios::trunc)
-      << richtext::WriteRtf(MakeFavourites(entries));
-  toolkit::Application->Initialize();
-  toolkit::Application->CreateForm(LauncherFrm);
-  LauncherFrm->Show();
-  auto* view = static_cast<GtkWidget*>(LauncherFrm->RichEditURL1->TextWidget());
-  PumpUntil([] { return !g_main_context_pending(nullptr); });
+  GtkWidget* view = bench::ShowList(entries);
   gtk_widget_grab_focus(view);
 
   auto start = Clock::now();

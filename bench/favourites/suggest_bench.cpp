@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +17,8 @@
 #include <vector>
 
 #include "bench/favourites/main_loop_timing.h"
-#include "bench/richtext/favourites_fixture.h"
+#include "bench/favourites/shown_list.h"
 #include "favourites/Marcadores.h"
-#include "richtext/rtf_writer.h"
-#include "toolkit/application.h"
 
 namespace {
 
@@ -69,14 +66,10 @@ Key Ask(const std::string& typed) {
 
 int main(int argc, char** argv) {
   const std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
-  std::ofstream(FavouritesPath(), std::ios::binary | std::ios::trunc)
-      << richtext::WriteRtf(MakeFavourites(entries));
-  toolkit::Application->Initialize();
-  toolkit::Application->CreateForm(LauncherFrm);
-  LauncherFrm->Show();
-  LauncherFrm->RichEditURL1->TextWidget();  // the list wholly in its view, as once shown
+  bench::ShowList(entries);
+  LauncherFrm->Close();  // the address box is typed into with the window closed
   PumpUntil([] { return !g_main_context_pending(nullptr); });
-  LauncherFrm->ListMayHaveChanged();  // as after the window closes
+  LauncherFrm->ListMayHaveChanged();
   const Key first = Ask("exam");
   std::vector<double> ui, answered, stalls{first.stallMs};
   for (const char* typed : {"examp", "example", "news", "news 42", "item-99999", "müller",
