@@ -6,8 +6,8 @@ import unittest
 
 import harness
 from harness import accessibility, downloads, interact, xwindows
+from page_case import START_TITLE, PageCase
 
-START_TITLE = "Start"
 FIELD = ("<style>body{margin:0}#it{position:absolute;left:0;top:0;width:400px;height:60px}"
          "</style><input id=\"it\">")
 PAGES = {
@@ -27,17 +27,8 @@ PAGES = {
 }
 
 
-class LeavingPagesTest(harness.E2ECase):
-    def setUp(self):
-        super().setUp()
-        self.start_at_start_page(PAGES, START_TITLE)
-        self.app = self.window.application
-
-    def open_page(self, path, title):
-        self.window.go_to(self.pages.url(path))
-        self.window.wait_for_page(title, self.pages.url(path))
-        pane = accessibility.find(self.app, None, "Web page")
-        return accessibility.extents(pane)[:2]
+class LeavingPagesTest(PageCase):
+    PAGES = PAGES
 
     def type_into_page(self, path, title):
         left, top = self.open_page(path, title)

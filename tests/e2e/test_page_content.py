@@ -11,8 +11,8 @@ import wave
 
 import harness
 from harness import accessibility, interact, xwindows
+from page_case import START_TITLE, PageCase
 
-START_TITLE = "Start"
 # The element at the page's top left, the second one below it.
 PLACES = ("<style>body{margin:0}#it{position:absolute;left:0;top:0;width:300px;height:60px;"
           "font-size:40px}#to{position:absolute;left:0;top:200px;width:300px;height:80px}"
@@ -61,18 +61,8 @@ PAGES = {
 }
 
 
-class PageContentTest(harness.E2ECase):
-    def setUp(self):
-        super().setUp()
-        self.start_at_start_page(PAGES, START_TITLE)
-        self.app = self.window.application
-
-    def open_page(self, path, title):
-        """Opens the page; returns the screen position of its top left corner."""
-        self.window.go_to(self.pages.url(path))
-        self.window.wait_for_page(title, self.pages.url(path))
-        pane = accessibility.find(self.app, None, "Web page")
-        return accessibility.extents(pane)[:2]
+class PageContentTest(PageCase):
+    PAGES = PAGES
 
     def wait_for_active(self, caption):
         harness.wait_for(lambda: xwindows.caption(xwindows.active_window() or 0) == caption,
