@@ -7,6 +7,7 @@
 #include <csignal>
 #include <utility>
 
+#include "toolkit/gtk/background_work.h"
 #include "toolkit/gtk/web_engine_start.h"
 
 namespace toolkit {
@@ -105,6 +106,8 @@ void TApplication::Run() {
     for (guint source : signalSources) g_source_remove(source);
   }
   DestroyForms();
+  // The windows' spell checkers are freed on workers; the process may end once they are.
+  gtk::WaitForCountedWork(std::chrono::seconds(10));
 }
 
 void TApplication::Terminate() {

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "toolkit/gtk/background_work.h"
 #include "toolkit/gtk/spell_language.h"
 
 namespace toolkit::gtk {
@@ -36,7 +37,7 @@ void FreeChecker(GTask*, gpointer, gpointer checker, GCancellable*) {
 void Drop(GspellChecker* checker) {
   GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
   g_task_set_task_data(task, checker, nullptr);
-  g_task_run_in_thread(task, FreeChecker);
+  RunCountedInThread(task, FreeChecker);
   g_object_unref(task);
 }
 
@@ -138,7 +139,7 @@ void SpellChecking::StartLoading(const GspellLanguage* language) {
   GTask* task = g_task_new(nullptr, loading_, OnLoaded, this);
   g_task_set_check_cancellable(task, FALSE);  // a checker no longer wanted comes back too
   g_task_set_task_data(task, const_cast<GspellLanguage*>(language), nullptr);
-  g_task_run_in_thread(task, MakeChecker);
+  RunCountedInThread(task, MakeChecker);
   g_object_unref(task);
 }
 

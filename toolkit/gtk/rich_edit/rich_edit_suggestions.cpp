@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/gtk/background_work.h"
 #include "toolkit/gtk/spell_language.h"
 
 namespace toolkit::gtk {
@@ -186,7 +187,7 @@ void OnFound(GObject*, GAsyncResult* result, gpointer) {
 gboolean StartOnWorker(gpointer search) {
   GTask* task = g_task_new(nullptr, nullptr, OnFound, nullptr);
   g_task_set_task_data(task, search, [](gpointer held) { delete static_cast<Search*>(held); });
-  g_task_run_in_thread(task, FindOnWorker);
+  RunCountedInThread(task, FindOnWorker);
   g_object_unref(task);
   return G_SOURCE_REMOVE;
 }
@@ -223,7 +224,7 @@ SpellSuggestions::SpellSuggestions() : worker_(std::make_shared<Worker>()) {}
 SpellSuggestions::~SpellSuggestions() {
   GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
   g_task_set_task_data(task, new std::shared_ptr<Worker>(std::move(worker_)), nullptr);
-  g_task_run_in_thread(task, FreeOnWorker);
+  RunCountedInThread(task, FreeOnWorker);
   g_object_unref(task);
 }
 

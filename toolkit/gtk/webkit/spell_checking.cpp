@@ -2,6 +2,7 @@
 
 #include <gspell/gspell.h>
 
+#include "toolkit/gtk/background_work.h"
 #include "toolkit/gtk/spell_language.h"
 #include "toolkit/gtk/webkit/page_frame.h"
 
@@ -54,7 +55,7 @@ gboolean OnFirstKey(GtkWidget* widget, GdkEvent*, gpointer) {
   started = true;
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
   GTask* task = g_task_new(webkit_web_view_get_context(view), nullptr, OnLanguageFound, nullptr);
-  g_task_run_in_thread(task, FindLanguage);
+  gtk::RunCountedInThread(task, FindLanguage);
   g_object_unref(task);
   return GDK_EVENT_PROPAGATE;
 }
