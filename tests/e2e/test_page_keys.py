@@ -242,6 +242,8 @@ class ReloadAndHistoryTest(PageKeysCase):
         interact.key("n")
         self.pages.wait_for_request("/slow.html")
         interact.key("Escape")
+        # Released only once the load is given up: an answer already on its way would show.
+        self.pages.wait_until_abandoned("/slow.html")
         self.pages.release("/slow.html")
         self.window.settle()
         self.assertEqual((START_TITLE, self.start_url), (self.window.caption(),

@@ -1,6 +1,8 @@
 """Web pages served on 127.0.0.1 from a dict, with a record of every request."""
 
 import http.server
+import select
+import socket
 import ssl
 import sys
 import threading
@@ -115,6 +117,7 @@ class PageServer:
         # Guards the record and the pages; waiters for a request are woken as it comes.
         self._lock = threading.Condition()
         self._held = {}
+        self.abandoned = []  # paths of held requests whose connection the browser closed
         self._server = None
         self._thread = None
 
@@ -136,6 +139,15 @@ class PageServer:
             gate = self._held.pop(path, None)
         if gate:
             gate.set()
+
+    def wait_until_abandoned(self, path, timeout=DEFAULT_TIMEOUT_S):
+        """Waits until the browser gives up a held request for path: it closes the
+        connection without waiting for the answer (Stop, another navigation)."""
+        limit = deadline(timeout)
+        with self._lock:
+            if not self._lock.wait_for(lambda: path in self.abandoned, limit):
+                raise WaitTimeout(f"timed out after {limit:g}s waiting for the browser to give up "
+                                  f"its request for {self.url(path)}")
 
     def requested_paths(self):
         with self._lock:
@@ -166,8 +178,12 @@ class PageServer:
                     owner.requests.append(Request(self.command, self.path, dict(self.headers)))
                     owner._lock.notify_all()
                     gate = owner._held.get(path)
-                if gate:
-                    gate.wait(HOLD_LIMIT_S)
+                if gate and not self._wait_at(gate):
+                    with owner._lock:
+                        owner.abandoned.append(path)
+                        owner._lock.notify_all()
+                    self.close_connection = True
+                    return
                 with owner._lock:
                     page = owner.pages.get(path)
                 if callable(page):
@@ -192,6 +208,26 @@ class PageServer:
                 self.end_headers()
                 if send_body:
                     self.wfile.write(data)
+
+            def _wait_at(self, gate):
+                """Waits until the gate opens; False when the browser closed the connection
+                first (it gave the request up)."""
+                limit = time.monotonic() + HOLD_LIMIT_S
+                while not gate.wait(0.05):
+                    if self._closed_by_browser():
+                        return False
+                    if time.monotonic() > limit:
+                        return True  # answered after all, as a held request always was
+                return True
+
+            def _closed_by_browser(self):
+                if isinstance(self.connection, ssl.SSLSocket):
+                    return False  # its bytes are not ours to peek at
+                readable, _, _ = select.select([self.connection], [], [], 0)
+                try:
+                    return bool(readable) and not self.connection.recv(1, socket.MSG_PEEK)
+                except OSError:
+                    return True
 
             def _stream(self, page, send_body):
                 self.send_response(200)
