@@ -16,6 +16,12 @@ PAGES = {
     "/draft.html": harness.html_page(
         "Draft", FIELD + "<script>onbeforeunload = (event) => { fetch('/asked');"
         " event.preventDefault(); event.returnValue = ''; };</script>"),
+    # The same, with a download that stays running.
+    "/draft-download.html": harness.html_page(
+        "Draft", FIELD + "<a href=\"/stall\" download style=\"position:absolute;left:0;"
+        "top:100px;font-size:40px\">get</a><script>onbeforeunload = (event) => {"
+        " fetch('/asked'); event.preventDefault(); event.returnValue = ''; };</script>"),
+    "/stall": harness.Attachment(b"x" * 1000, "big.bin", declared_length=100000, stall=True),
     # Would ask, but its script never returns once a key is typed.
     "/busy.html": harness.html_page(
         "Busy", FIELD + "<script>onbeforeunload = (event) => event.preventDefault();"
@@ -54,6 +60,20 @@ class LeavingPagesTest(PageCase):
         # Asked again at the next close, and Leave ends the program.
         downloads.press(self.close_and_wait_for_the_question(), "Leave")
         self.assertEqual(0, self.program.wait_exit(30))
+
+    def test_with_a_download_running_the_page_is_asked_first_then_the_download(self):
+        left, top = self.open_page("/draft-download.html", "Draft")
+        interact.click_at(left + 20, top + 120)
+        self.pages.pages["/stall"].body_sent.wait(20)
+        downloads.DownloadsWindow(self.app).wait_for_status("big.bin", "1.0 kB of 100.0 kB")
+        interact.click_at(left + 100, top + 30)
+        interact.type_text("draft")
+        downloads.press(self.close_and_wait_for_the_question(), "Leave")
+        question = downloads.wait_for_dialog(self.app, "Quit")
+        self.assertIn("Quit and cancel 1 download?", downloads.dialog_texts(question))
+        downloads.press(question, "Quit")
+        self.assertEqual(0, self.program.wait_exit(30))
+        self.pages.pages["/stall"].finish()
 
     def test_a_page_whose_script_never_answers_does_not_keep_the_window_open(self):
         self.type_into_page("/busy.html", "Busy")
