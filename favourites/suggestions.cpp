@@ -151,7 +151,10 @@ std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::si
     // address holds no blank, so with one typed the list is final.
     const bool onlyFirst = ranked[0].size() + ranked[1].size() >= most;
     if (onlyFirst && text.find(' ') != std::string::npos) break;
-    const int rank = Rank(entry, text, words, onlyFirst);
+    // The last rank full, an entry whose title lacks the word (its first place is in the
+    // address) can only get in by its address's start.
+    const bool addressOnly = ranked[2].size() >= most && offset >= addressStart_[entry];
+    const int rank = Rank(entry, text, words, onlyFirst || addressOnly);
     if (rank >= 0 && ranked[rank].size() < most) ranked[rank].push_back(entry);
     at = begin + start_[entry + 1];
   }

@@ -44,6 +44,8 @@ BENCHMARK_CAPTURE(BM_Suggest, address_start, "site-99999")->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Suggest, late_entry, "page 999999")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Suggest, one_word, "musica")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Suggest, no_match, "nowhere")->Unit(benchmark::kMillisecond);
+// In every address, at no address's start and in no title: every entry is looked at.
+BENCHMARK_CAPTURE(BM_Suggest, in_every_address, "path")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -75,6 +75,19 @@ TEST(SuggestionIndex, GivesEightAtMostAndTheBestOnesOfAll) {
   EXPECT_EQ("https://page.test/", best[0].address);
 }
 
+TEST(SuggestionIndex, FindsTheBetterRanksAfterTheLastRankIsFull) {
+  std::vector<Suggestion> list;
+  for (int i = 0; i < 10; ++i)
+    list.push_back({"Other " + std::to_string(i), "https://x.test/news/" + std::to_string(i)});
+  list.push_back({"Late news", "https://y.test/"});
+  list.push_back({"Start", "https://news.test/"});
+  const auto best = SuggestionIndex(list).Suggest("news");
+  ASSERT_EQ(8u, best.size());
+  EXPECT_EQ("Start", best[0].title);
+  EXPECT_EQ("Late news", best[1].title);
+  EXPECT_EQ("Other 5", best[7].title);
+}
+
 TEST(FoldForMatching, KeepsWhatItDoesNotKnow) {
   EXPECT_EQ("aeiou c n ss x", FoldForMatching("ÀÉÎÕÜ Ç Ñ ss x"));
   EXPECT_EQ("日本 Ωμέγα", FoldForMatching("日本 Ωμέγα"));
