@@ -1,6 +1,6 @@
-"""What an ordinary page needs of the engine, as a person uses it: a select's popup, a file
-input's chooser, audio with its controls, text dragged and copied inside the page and
-to and from the address box, compressed and redirected pages."""
+"""What an ordinary page needs of the engine, as a person uses it: a select's popup, the
+choosers of file and colour inputs, audio with its controls, text dragged and copied inside
+the page and to and from the address box, compressed and redirected pages."""
 
 import gzip
 import io
@@ -42,6 +42,8 @@ PAGES = {
                          "</select>"),
     "/file.html": page("File", "<input id=\"it\" type=\"file\" onchange=\"fetch('/file?' + "
                        "this.files[0].name + '&' + this.files[0].size)\">"),
+    "/colour.html": page("Colour", "<input id=\"it\" type=\"color\" "
+                         "onchange=\"fetch('/colour?' + this.value.slice(1))\">"),
     "/audio.html": page("Audio", "<audio id=\"it\" controls src=\"/tone.wav\" "
                         "ontimeupdate=\"if (this.currentTime > 0.5) fetch('/advanced')\">"
                         "</audio>"),
@@ -92,6 +94,14 @@ class PageContentTest(PageCase):
         self.window.settle()  # the chooser's completion of the name comes first
         interact.key("Return")
         self.pages.wait_for_request("/file?chosen.txt&5")
+
+    def test_a_colour_input_opens_a_chooser_and_the_chosen_colour_reaches_the_page(self):
+        left, top = self.open_page("/colour.html", "Colour")
+        interact.click_at(left + 30, top + 20)
+        chooser = self.program.window("Select Color")
+        for role, name in (("radio button", "Red"), ("push button", "Select")):
+            interact.click_at(*accessibility.centre(accessibility.find(chooser, role, name)))
+        self.pages.wait_for_request("/colour?e01b24")  # GTK's red
 
     def test_audio_with_controls_plays_from_its_play_button(self):
         left, top = self.open_page("/audio.html", "Audio")
