@@ -16,6 +16,9 @@ packages=(
   python3 python3-pyatspi python3-gi gir1.2-atspi-2.0 imagemagick x11-xserver-utils
   desktop-file-utils appstream xdg-utils unrtf procps iproute2 util-linux
   locales-all
+  # the C library's symbols: the sanitized run's reports name the loader's frames, by which
+  # its leak suppressions know what libraries allocate in their constructors
+  libc6-dbg
   # certificates nobody vouches for, made by the error-page and certificate cases
   python3-cryptography
 )
