@@ -214,7 +214,7 @@ void SuggestionSearch::Build() {
     lock.lock();
     if (!index) continue;
     std::swap(index_, index);
-    if (!toAnswer_ && answered_) toAnswer_ = std::move(answered_);
+    if (!toAnswer_ && answered_) toAnswer_ = answered_;
     wake_.notify_all();
     lock.unlock();
     index.reset();  // the old one, freed outside the lock
@@ -229,10 +229,12 @@ void SuggestionSearch::Answer() {
     if (stopping_) return;
     Request request = std::move(*toAnswer_);
     toAnswer_.reset();
+    // Noted before the answer is made: an index swapped in meanwhile asks this text again,
+    // not the one before it.
+    answered_ = request;
     const std::shared_ptr<const SuggestionIndex> index = index_;
     lock.unlock();
     request.reply(index->Suggest(request.typed));
     lock.lock();
-    answered_ = std::move(request);
   }
 }
