@@ -3,7 +3,8 @@
 // that shows the list refuses the whole text otherwise), runs hold no empty text, and writing
 // the document then reading it back gives the same document; link spans lie inside their text;
 // a picture's or object's run is one U+FFFC naming an object the document holds, and its group
-// is written back whole.
+// is written back whole; asking for what was repaired gives the same document, and offsets in
+// the input, in order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (run.object == 0) continue;
       Check(run.object <= document.objects.size() && run.text == "\xEF\xBF\xBC");
     }
+  }
+  if (loaded.wasRtf) {
+    richtext::RtfDiagnostics diagnostics;
+    Check(richtext::ReadRtf(bytes, diagnostics) == document);
+    Check(diagnostics.size() <= richtext::kMaxRtfDiagnostics);
+    for (std::size_t i = 0; i < diagnostics.size(); ++i)
+      Check(diagnostics[i].offset <= size &&
+            (i == 0 || diagnostics[i - 1].offset <= diagnostics[i].offset));
   }
   const std::string written = richtext::WriteRtf(document);
   for (const richtext::InlineObject& object : document.objects)

@@ -302,18 +302,22 @@ constexpr int kUtf8Codepage = 65001;
 
 }  // namespace
 
-void Decoder::Decode(int codepage, std::string_view bytes, std::string& utf8) {
+bool Decoder::Decode(int codepage, std::string_view bytes, std::string& utf8) {
   // glibc's UTF-8 decoder lets five-byte forms and values above U+10FFFF through, which the
   // text buffer showing the list would refuse whole.
-  if (codepage == kUtf8Codepage) return AppendCleanUtf8(bytes, utf8);
-  const SingleByteCodepage* table = FindSingleByteCodepage(codepage);
-  if (table == nullptr) {
-    auto& conversion = conversions_[codepage];
-    if (!conversion) conversion = std::make_unique<Iconv>("UTF-8", IconvName(codepage));
-    if (conversion->Convert(bytes, utf8, "\xEF\xBF\xBD")) return;
-    table = &Windows1252();  // a code page iconv does not know
+  if (codepage == kUtf8Codepage) {
+    AppendCleanUtf8(bytes, utf8);
+    return true;
   }
-  table->DecodeTo(bytes, utf8);
+  if (const SingleByteCodepage* table = FindSingleByteCodepage(codepage)) {
+    table->DecodeTo(bytes, utf8);
+    return true;
+  }
+  auto& conversion = conversions_[codepage];
+  if (!conversion) conversion = std::make_unique<Iconv>("UTF-8", IconvName(codepage));
+  if (conversion->Convert(bytes, utf8, "\xEF\xBF\xBD")) return true;
+  Windows1252().DecodeTo(bytes, utf8);
+  return false;
 }
 
 bool Encoder::Encode(int codepage, char32_t codePoint, std::string& bytes) {

@@ -199,7 +199,8 @@ class Iconv {
 // page. One per reader; not shared between threads.
 class Decoder {
  public:
-  void Decode(int codepage, std::string_view bytes, std::string& utf8);
+  // False when the code page is one iconv does not know: the bytes are read as Windows-1252.
+  bool Decode(int codepage, std::string_view bytes, std::string& utf8);
   // True when the code page is known and decodes byte by byte.
   static bool IsSingleByte(int codepage) { return FindSingleByteCodepage(codepage) != nullptr; }
 

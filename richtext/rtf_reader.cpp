@@ -1,5 +1,6 @@
 #include "richtext/rtf_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "richtext/control_words.h"
 #include "richtext/encoding.h"
+#include "richtext/rtf_diagnostics.h"
 #include "richtext/rtf_tokenizer.h"
 
 namespace richtext {
@@ -62,6 +64,7 @@ struct GroupState {
 struct FieldSlot {
   std::string instruction;
   std::uint32_t documentField = 0;
+  std::size_t offset = 0;  // of its \field word
 };
 
 // A font table entry as it is read.
@@ -112,6 +115,25 @@ char32_t UnicodeParameter(std::int32_t value) {
   const std::int64_t unit = value < 0 ? std::int64_t{value} + 65536 : value;
   if (unit < 0 || unit > 0x10FFFF) return encoding::kReplacement;
   return static_cast<char32_t>(unit);
+}
+
+bool UnicodeParameterFits(std::int32_t value) {
+  return value >= -65536 && value <= 0x10FFFF;
+}
+
+bool IsHighSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+std::size_t CountReplacements(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t at = utf8.find("\xEF\xBF\xBD"); at != std::string_view::npos;
+       at = utf8.find("\xEF\xBF\xBD", at + 3))
+    ++count;
+  return count;
 }
 
 // The UTF-8 text of the run being gathered. Each append makes room once instead of checking
@@ -223,6 +245,7 @@ class DocumentBuilder final : public RtfListener {
   // Runs are committed only when they hold text, and a run of the format of the run before it
   // joins that run, so the document needs no Normalize afterwards.
   Document Finish() {
+    if (!stack_.empty()) Note(RtfProblem::kUnclosedGroup, input_.size());
     if (surrogates_.HasPending() && !stack_.empty()) EmitLoneSurrogate();
     CloseCutOffKeptGroups();
     if (objectDepth_ != 0 && !stack_.empty()) FinishObject();
@@ -233,6 +256,19 @@ class DocumentBuilder final : public RtfListener {
         FinishedParagraph(stack_.empty() ? outerParagraph_ : stack_.back().paragraph);
     DropEmptyRowAtTheEnd();
     return std::move(document_);
+  }
+
+  // Read from `tokenizer`, whose position gives the offsets of groups.
+  void ReadBy(const RtfTokenizer& tokenizer) { tokenizer_ = &tokenizer; }
+
+  void OnProblem(RtfProblem problem, std::size_t offset) { Note(problem, offset); }
+
+  // In the order of their offsets.
+  RtfDiagnostics TakeDiagnostics() {
+    std::stable_sort(
+        diagnostics_.begin(), diagnostics_.end(),
+        [](const RtfDiagnostic& a, const RtfDiagnostic& b) { return a.offset < b.offset; });
+    return std::move(diagnostics_);
   }
 
   // A kept group the end of the file cut off is closed there, as the writer closes it, so that
@@ -257,9 +293,12 @@ class DocumentBuilder final : public RtfListener {
   }
 
   void OnGroupBegin() override {
+    if (skipRemaining_ > 0) [[unlikely]]
+      Note(RtfProblem::kShortFallback, BraceOffset());
     skipRemaining_ = 0;
     FlushInstruction();
     if (stack_.size() >= kMaxRtfGroupDepth) {
+      if (overflowDepth_ == 0) Note(RtfProblem::kNestingTooDeep, BraceOffset());
       ++overflowDepth_;
       return;
     }
@@ -273,12 +312,18 @@ class DocumentBuilder final : public RtfListener {
   }
 
   bool OnGroupEnd() override {
+    if (skipRemaining_ > 0) [[unlikely]]
+      Note(RtfProblem::kShortFallback, BraceOffset());
     skipRemaining_ = 0;
     if (overflowDepth_ > 0) {
       --overflowDepth_;
       return true;
     }
     if (stack_.empty()) return false;
+    if (stack_.back().ignorable) [[unlikely]]
+      Note(RtfProblem::kStarWithoutWord, starAt_);
+    if (stack_.back().destination == Destination::kColorTable && colorGiven_) [[unlikely]]
+      Note(RtfProblem::kUnterminatedColour, BraceOffset());
     FlushInstruction();
     if (stack_.back().destination == Destination::kKeep) CloseKeptGroup();
     if (stack_.back().destination == Destination::kFontTable) CommitFont();
@@ -304,7 +349,12 @@ class DocumentBuilder final : public RtfListener {
     // text, without a look-up.
     if (state.destination == Destination::kText && !state.ignorable) {
       if (name.size() == 1 && name[0] == 'u' && parameter) {
-        AppendUnicode(UnicodeParameter(*parameter));
+        const char32_t c = UnicodeParameter(*parameter);
+        if (c < 0xD800 && !surrogates_.HasPending()) [[likely]] {
+          AppendCharNow(c);
+        } else {
+          AppendUnicodeWord(*parameter, WordOffset(name));
+        }
         skipRemaining_ = state.unicodeSkip;
         return;
       }
@@ -317,6 +367,7 @@ class DocumentBuilder final : public RtfListener {
 
   [[gnu::noinline]] void OtherControlWord(GroupState& state, std::string_view name,
                                           const std::optional<std::int32_t>& parameter) {
+    wordAt_ = WordOffset(name);
     if (state.destination == Destination::kKeep) {
       if (objectInto_ != nullptr) NoteObjectWord(name, parameter);
       return KeepWord(*state.keepInto, name, parameter);
@@ -339,6 +390,7 @@ class DocumentBuilder final : public RtfListener {
     capturingRow_ = false;
     if (word->keyword == Keyword::kIgnorable) {
       state.ignorable = true;
+      starAt_ = wordAt_;
       return;
     }
     if (ignorable && word->keyword == Keyword::kSkippedDestination)
@@ -382,9 +434,9 @@ class DocumentBuilder final : public RtfListener {
     const char c = static_cast<char>(byte);
     switch (stack_.back().destination) {
       case Destination::kText:
-        return AppendByte(byte);
+        return AppendByte(byte, HexByteOffset());
       case Destination::kFontTable:
-        return AddFontNameByte(c);
+        return AddFontNameByte(c, HexByteOffset());
       case Destination::kFieldInstruction:
         return AddInstructionBytes(std::string_view(&c, 1));
       case Destination::kKeep:
@@ -403,6 +455,8 @@ class DocumentBuilder final : public RtfListener {
       bytes.remove_prefix(skipped);
       if (bytes.empty()) return;
     }
+    if (stack_.back().ignorable) [[unlikely]]
+      Note(RtfProblem::kStarWithoutWord, starAt_);
     switch (stack_.back().destination) {
       case Destination::kText:
         return AppendBytes(bytes, ascii);
@@ -459,6 +513,47 @@ class DocumentBuilder final : public RtfListener {
   }
 
  private:
+  // --- what was repaired or refused -----------------------------------------------------
+
+  // A problem both the tokenizer and the reader see is noted once.
+  [[gnu::noinline]] void Note(RtfProblem problem, std::size_t offset) {
+    const RtfDiagnostic diagnostic{problem, offset};
+    if (!diagnostics_.empty() && diagnostics_.back() == diagnostic) return;
+    if (diagnostics_.size() < kMaxRtfDiagnostics) diagnostics_.push_back(diagnostic);
+  }
+
+  std::size_t OffsetOf(const char* inInput) const {
+    return static_cast<std::size_t>(inInput - input_.data());
+  }
+  // The offset of the backslash of a word the tokenizer handed over.
+  std::size_t WordOffset(std::string_view name) const {
+    const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const bool inInput = address(name.data()) > address(input_.data()) &&
+                         address(name.data()) <= address(input_.data() + input_.size());
+    return inInput ? OffsetOf(name.data()) - 1 : tokenizer_->Position();
+  }
+  // The offsets of the brace, or the \'hh, the tokenizer has just handed over.
+  std::size_t BraceOffset() const { return tokenizer_->Position() - 1; }
+  std::size_t HexByteOffset() const { return tokenizer_->Position() - 4; }
+
+  // A \ucN count: a negative one counts none.
+  int SkipCount(const std::optional<std::int32_t>& parameter, std::size_t at) {
+    if (parameter && *parameter < 0) Note(RtfProblem::kBadParameter, at);
+    return parameter && *parameter > 0 ? *parameter : 0;
+  }
+
+  // \f and \cf numbers the tables do not hold.
+  [[gnu::noinline]] void CheckTableNumber(Keyword keyword,
+                                          const std::optional<std::int32_t>& parameter) {
+    const std::int32_t number = parameter.value_or(0);
+    if (number < 0) return Note(RtfProblem::kBadParameter, wordAt_);
+    if (keyword == Keyword::kFont && !fonts_.contains(number))
+      Note(RtfProblem::kUnknownFont, wordAt_);
+    if (keyword == Keyword::kColor && number > 0 &&
+        static_cast<std::size_t>(number) >= colors_.size())
+      Note(RtfProblem::kUnknownColour, wordAt_);
+  }
+
   // --- body text -------------------------------------------------------------------------
 
   [[gnu::always_inline]] void BodyText(std::string_view bytes, bool ascii) {
@@ -505,7 +600,7 @@ class DocumentBuilder final : public RtfListener {
     if (skipRemaining_ > 0) {
       --skipRemaining_;
     } else {
-      AppendByte(static_cast<std::uint8_t>(byte));
+      AppendByte(static_cast<std::uint8_t>(byte), pos);
     }
     return pos + 4;
   }
@@ -530,7 +625,7 @@ class DocumentBuilder final : public RtfListener {
     if (c < 0xD800 && !surrogates_.HasPending()) [[likely]] {
       AppendCharNow(c);
     } else {
-      AppendUnicode(c);
+      AppendUnicodeWord(parameter, pos);
     }
     return SkipFallback(bytes, size, end, stack_.back().unicodeSkip);
   }
@@ -557,11 +652,12 @@ class DocumentBuilder final : public RtfListener {
       end += 1;
     }
     const auto magnitude = static_cast<std::int32_t>(digits.value);
-    const char32_t c = UnicodeParameter(negative ? -magnitude : magnitude);
+    const std::int32_t parameter = negative ? -magnitude : magnitude;
+    const char32_t c = UnicodeParameter(parameter);
     if (c < 0xD800 && !surrogates_.HasPending()) [[likely]] {
       AppendCharNow(c);
     } else {
-      AppendUnicode(c);
+      AppendUnicodeWord(parameter, pos);
     }
     return end;
   }
@@ -602,16 +698,18 @@ class DocumentBuilder final : public RtfListener {
     formatMayDiffer_ = true;
     if (word.keyword == Keyword::kSkippedDestination)
       return KeepOrSkipDestination(stack_.back(), word.name, name, ignorable);
+    if (word.keyword == Keyword::kFont || word.keyword == Keyword::kColor)
+      CheckTableNumber(word.keyword, parameter);
     if (FormatWord(word.keyword, parameter) || CodepageWord(word.keyword, parameter) ||
         DestinationWord(word.keyword))
       return;
     GroupState& state = stack_.back();
     switch (word.keyword) {
       case Keyword::kUnicodeSkip:
-        state.unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
+        state.unicodeSkip = SkipCount(parameter, wordAt_);
         break;
       case Keyword::kUnicode:
-        AppendUnicode(UnicodeParameter(parameter.value_or(0)));
+        AppendUnicodeWord(parameter.value_or(0), wordAt_);
         skipRemaining_ = state.unicodeSkip;
         break;
       case Keyword::kSymbol:
@@ -649,7 +747,7 @@ class DocumentBuilder final : public RtfListener {
         break;
       case Keyword::kField:
         state.fieldGroup = static_cast<std::int32_t>(fieldSlots_.size());
-        fieldSlots_.emplace_back();
+        fieldSlots_.push_back({.offset = wordAt_});
         break;
       case Keyword::kFieldResult:
         if (state.fieldGroup >= 0)
@@ -821,6 +919,8 @@ class DocumentBuilder final : public RtfListener {
                              bool ignorable) {
     if (state.destination != Destination::kText ||
         name.data() == tokenizer_detail::kOverlongWord.data()) {
+      if (state.destination != Destination::kSkip && FindControlWord(name) == nullptr)
+        Note(RtfProblem::kUnknownDestination, wordAt_);
       state.destination = Destination::kSkip;
       return;
     }
@@ -911,6 +1011,10 @@ class DocumentBuilder final : public RtfListener {
         colorWord && *parameter > 0 && static_cast<std::size_t>(*parameter) < colors_.size()
             ? colors_[static_cast<std::size_t>(*parameter)]
             : std::nullopt;
+    if ((fontWord && !fonts_.contains(*parameter)) ||
+        (colorWord && *parameter != 0 && !color &&
+         static_cast<std::size_t>(*parameter) >= colors_.size()))
+      Note(fontWord ? RtfProblem::kUnknownFont : RtfProblem::kUnknownColour, WordOffset(name));
     if (fontWord) {
       const FontInfo* font = FindFont(*parameter);
       const CharFormat fallback;
@@ -1010,12 +1114,20 @@ class DocumentBuilder final : public RtfListener {
     if (name == "emfblip" || name == "wmetafile" || name == "macpict" || name == "dibitmap" ||
         name == "wbitmap" || name == "pmmetafile")
       pendingObject_.kind = InlineObject::Kind::kOtherPicture;
+    if (!PlausiblePictureNumber(name, value)) Note(RtfProblem::kBadParameter, WordOffset(name));
     if (name == "picw") picture_.width = value;
     if (name == "pich") picture_.height = value;
     if (name == "picwgoal") picture_.goalWidth = value;
     if (name == "pichgoal") picture_.goalHeight = value;
     if (name == "picscalex") picture_.scaleX = value;
     if (name == "picscaley") picture_.scaleY = value;
+  }
+
+  // Sizes below zero, and scales PictureSize::Resolve takes as 100%, are no size the file meant.
+  static bool PlausiblePictureNumber(std::string_view name, std::int64_t value) {
+    if (name == "picscalex" || name == "picscaley") return value > 0 && value < 100000;
+    const bool size = name == "picw" || name == "pich" || name == "picwgoal" || name == "pichgoal";
+    return !size || value >= 0;
   }
 
   // The picture's data is hexadecimal text; anything else in it is passed over.
@@ -1094,7 +1206,7 @@ class DocumentBuilder final : public RtfListener {
         skipRemaining_ = state.unicodeSkip;
         return;
       case Keyword::kUnicodeSkip:
-        state.unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
+        state.unicodeSkip = SkipCount(parameter, wordAt_);
         return;
       case Keyword::kSymbol:
         FlushInstruction();
@@ -1155,6 +1267,8 @@ class DocumentBuilder final : public RtfListener {
   }
 
   void FinishFields() {
+    for (const FieldSlot& slot : fieldSlots_)
+      if (slot.documentField == 0) Note(RtfProblem::kFieldWithoutResult, slot.offset);
     for (std::size_t i = 0; i < document_.fields.size(); ++i)
       document_.fields[i].instruction = std::move(fieldSlots_[slotOfDocumentField_[i]].instruction);
     document_.NormalizeFields();  // a field nested in another's result interrupts it
@@ -1240,6 +1354,7 @@ class DocumentBuilder final : public RtfListener {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     PrepareRun();
     if (singleByte_ == nullptr) {
+      if (pendingBytes_.empty()) pendingAt_ = OffsetOf(bytes.data());
       pendingBytes_ += bytes;  // multi-byte code pages are decoded a stretch at a time
       return;
     }
@@ -1251,14 +1366,26 @@ class DocumentBuilder final : public RtfListener {
     runText_.Append(bytes);
   }
 
-  [[gnu::always_inline]] void AppendByte(std::uint8_t byte) {
+  // `at`: the offset of its \'hh.
+  [[gnu::always_inline]] void AppendByte(std::uint8_t byte, std::size_t at) {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     PrepareRun();
     if (singleByte_ == nullptr) [[unlikely]] {
+      if (pendingBytes_.empty()) pendingAt_ = at;
       pendingBytes_ += static_cast<char>(byte);
       return;
     }
     runText_.AppendEncoded(singleByte_->toUtf8[byte]);
+  }
+
+  // \uN at `at`: what is out of range, and halves of UTF-16 pairs, are noted.
+  [[gnu::noinline]] void AppendUnicodeWord(std::int32_t parameter, std::size_t at) {
+    if (!UnicodeParameterFits(parameter)) Note(RtfProblem::kBadParameter, at);
+    const char32_t unit = UnicodeParameter(parameter);
+    if (surrogates_.HasPending() != IsLowSurrogate(unit))
+      Note(RtfProblem::kLoneSurrogate, surrogates_.HasPending() ? loneHalfAt_ : at);
+    AppendUnicode(unit);
+    if (IsHighSurrogate(unit)) loneHalfAt_ = at;
   }
 
   void AppendUnicode(char32_t unit) {
@@ -1278,6 +1405,7 @@ class DocumentBuilder final : public RtfListener {
   }
 
   [[gnu::noinline]] void EmitLoneSurrogate() {
+    Note(RtfProblem::kLoneSurrogate, loneHalfAt_);
     surrogates_.TakeLoneHigh();
     AppendCharNow(encoding::kReplacement);
   }
@@ -1290,7 +1418,12 @@ class DocumentBuilder final : public RtfListener {
 
   [[gnu::noinline]] void DecodePending() {
     decoded_.clear();
-    decoder_.Decode(codepage_, pendingBytes_, decoded_);
+    if (!decoder_.Decode(codepage_, pendingBytes_, decoded_)) {
+      if (codepage_ != unknownCodepageNoted_) Note(RtfProblem::kUnknownCodepage, pendingAt_);
+      unknownCodepageNoted_ = codepage_;
+    } else if (CountReplacements(decoded_) > CountReplacements(pendingBytes_)) {
+      Note(RtfProblem::kUndecodableBytes, pendingAt_);
+    }
     runText_.Append(decoded_);
     pendingBytes_.clear();
   }
@@ -1339,7 +1472,7 @@ class DocumentBuilder final : public RtfListener {
         skipRemaining_ = stack_.back().unicodeSkip;
         break;
       case Keyword::kUnicodeSkip:
-        stack_.back().unicodeSkip = parameter && *parameter > 0 ? *parameter : 0;
+        stack_.back().unicodeSkip = SkipCount(parameter, wordAt_);
         break;
       case Keyword::kSkippedDestination:
       case Keyword::kKeptObject:
@@ -1355,19 +1488,24 @@ class DocumentBuilder final : public RtfListener {
   }
 
   void FontTableText(std::string_view bytes) {
-    for (const char c : bytes) {
+    for (const char& c : bytes) {
       if (c == ';') {
         CommitFont();
       } else {
-        AddFontNameByte(c);
+        AddFontNameByte(c, OffsetOf(&c));
       }
     }
   }
 
-  void AddFontNameByte(char c) {
+  void AddFontNameByte(char c, std::size_t at) {
     if (!fontNumber_) return;
     if (fontSurrogates_.TakeLoneHigh()) AddFontNameChar(encoding::kReplacement);
-    if (fontNameBytes_.size() < kMaxFontNameBytes) fontNameBytes_ += c;
+    if (fontNameBytes_.size() < kMaxFontNameBytes) {
+      fontNameBytes_ += c;
+    } else if (!fontNameCut_) {
+      Note(RtfProblem::kOverlongFontName, at);
+      fontNameCut_ = true;
+    }
   }
 
   void AddFontNameChar(char32_t c) {
@@ -1399,6 +1537,7 @@ class DocumentBuilder final : public RtfListener {
     if (fontSurrogates_.TakeLoneHigh()) AddFontNameChar(encoding::kReplacement);
     fonts_[*fontNumber_] = FontInfo{pendingFont_.name, pendingFont_.charset, pendingFont_.codepage};
     pendingFont_ = PendingFont{};
+    fontNameCut_ = false;
     fontNumber_.reset();
     ++tablesVersion_;
   }
@@ -1407,6 +1546,7 @@ class DocumentBuilder final : public RtfListener {
 
   void ColorTableWord(const ControlWordInfo& word, const std::optional<std::int32_t>& parameter) {
     const int value = parameter.value_or(0);
+    if (value < 0 || value > 255) Note(RtfProblem::kBadParameter, wordAt_);
     const auto component = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     switch (word.keyword) {
       case Keyword::kRed:
@@ -1448,6 +1588,7 @@ class DocumentBuilder final : public RtfListener {
   std::optional<int> fontNumber_;  // the font table entry being read
   PendingFont pendingFont_;
   std::string fontNameBytes_;
+  bool fontNameCut_ = false;  // the entry's name was cut, and that noted
   SurrogateJoiner fontSurrogates_;
   Color pendingColor_;
   bool colorGiven_ = false;
@@ -1463,11 +1604,18 @@ class DocumentBuilder final : public RtfListener {
   int codepage_ = kDefaultCodepage;
   const encoding::SingleByteCodepage* singleByte_ = nullptr;
   std::string pendingBytes_;
+  std::size_t pendingAt_ = 0;  // the offset the first of pendingBytes_ came from
+  std::optional<int> unknownCodepageNoted_;
   std::string decoded_;  // pendingBytes_ decoded, on their way into runText_
   SurrogateJoiner surrogates_;
+  std::size_t loneHalfAt_ = 0;  // the offset of the \uN whose half surrogates_ holds
   encoding::Decoder decoder_;
 
   std::string_view input_;
+  const RtfTokenizer* tokenizer_ = nullptr;
+  std::size_t wordAt_ = 0;  // the offset of the control word being read
+  std::size_t starAt_ = 0;  // of the last \*
+  RtfDiagnostics diagnostics_;
   const KeptRtf* wordOpenIn_ = nullptr;   // kept RTF ending in a word with no blank after it
   KeptRtf listText_;                      // of the paragraph being read
   KeptRtf paragraphKept_;                 // other editors' groups in the paragraph being read
@@ -1559,10 +1707,21 @@ std::string ListTextOf(const KeptRtf& listText) {
 }
 
 Document ReadRtf(std::string_view bytes) {
+  RtfDiagnostics diagnostics;
+  return ReadRtf(bytes, diagnostics);
+}
+
+Document ReadRtf(std::string_view bytes, RtfDiagnostics& diagnostics) {
   if (!LooksLikeRtf(bytes)) throw NotRtf("the content does not begin with {\\rtf");
   DocumentBuilder builder(bytes);
-  RtfTokenizer(bytes).Run(builder);
-  return builder.Finish();
+  RtfTokenizer tokenizer(bytes);
+  builder.ReadBy(tokenizer);
+  const std::size_t end = tokenizer.Run(builder);
+  if (bytes.find_first_not_of(std::string_view(" \t\r\n\0", 5), end) != std::string_view::npos)
+    builder.OnProblem(RtfProblem::kTextAfterEnd, end);
+  Document document = builder.Finish();
+  diagnostics = builder.TakeDiagnostics();
+  return document;
 }
 
 }  // namespace richtext

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "richtext/document.h"
+#include "richtext/rtf_diagnostics.h"
 
 namespace richtext {
 
@@ -23,6 +24,8 @@ bool LooksLikeRtf(std::string_view bytes);
 // kMaxRtfGroupDepth take the formats of the deepest group kept. Throws NotRtf unless the
 // bytes begin with "{\rtf"; any other input gives a document.
 Document ReadRtf(std::string_view bytes);
+// The same, and what was repaired or refused on the way, in `diagnostics`.
+Document ReadRtf(std::string_view bytes, RtfDiagnostics& diagnostics);
 
 // The text a paragraph's kept list text shows: its bullet or number, as "\u2022\t" or "1.\t".
 std::string ListTextOf(const KeptRtf& listText);

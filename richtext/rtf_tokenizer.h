@@ -18,6 +18,7 @@
 #endif
 
 #include "richtext/encoding.h"
+#include "richtext/rtf_diagnostics.h"
 
 namespace richtext {
 
@@ -40,7 +41,8 @@ class RtfListener {
   virtual void OnBinary(std::string_view data) = 0;
   // A listener may also have `std::size_t ReadAhead(std::string_view input, std::size_t pos)`:
   // it reads what it can from `pos` on faster than token by token and returns where it
-  // stopped (`pos` when it read nothing); the tokenizer goes on from there.
+  // stopped (`pos` when it read nothing); the tokenizer goes on from there. And it may have
+  // `void OnProblem(RtfProblem, std::size_t offset)`, told of what the tokenizer drops or cuts.
 };
 
 class RtfTokenizer {
@@ -55,6 +57,9 @@ class RtfTokenizer {
   // Reads until the listener stops or the input ends; returns the offset reached.
   template <typename Listener>
   std::size_t Run(Listener& listener);
+
+  // The offset after the token last handed to the listener.
+  std::size_t Position() const { return pos_; }
 
  private:
   template <typename Listener>
@@ -218,6 +223,21 @@ inline bool ReadLongParameter(const char* bytes, std::size_t size, std::size_t& 
 // A name no table entry has, given to overlong control words.
 inline constexpr std::string_view kOverlongWord = "?overlong";
 
+template <typename Listener>
+void Report(Listener& listener, RtfProblem problem, std::size_t offset) {
+  if constexpr (requires { listener.OnProblem(problem, offset); })
+    listener.OnProblem(problem, offset);
+}
+
+// Whether the digits of a parameter kMaxParameterDigits long or longer were cut or clamped.
+inline bool ParameterOverflows(std::string_view digits, bool negative) {
+  if (digits.size() > RtfTokenizer::kMaxParameterDigits) return true;
+  std::int64_t number = 0;
+  for (const char c : digits) number = number * 10 + (c - '0');
+  return negative ? -number < std::numeric_limits<std::int32_t>::min()
+                  : number > std::numeric_limits<std::int32_t>::max();
+}
+
 }  // namespace tokenizer_detail
 
 template <typename Listener>
@@ -279,7 +299,12 @@ void RtfTokenizer::ReadControlSymbol(Listener& listener, char symbol) {
     case '\'': {
       const int high = pos_ < input_.size() ? tokenizer_detail::HexValue(input_[pos_]) : -1;
       const int low = pos_ + 1 < input_.size() ? tokenizer_detail::HexValue(input_[pos_ + 1]) : -1;
-      if (high < 0 || low < 0) return;  // a broken \'hh is dropped
+      if (high < 0 || low < 0) {  // a broken \'hh is dropped
+        const bool cut = (high >= 0 || pos_ >= input_.size()) && pos_ + 1 >= input_.size();
+        tokenizer_detail::Report(listener, cut ? RtfProblem::kCutOff : RtfProblem::kBadHex,
+                                 pos_ - 2);
+        return;
+      }
       pos_ += 2;
       listener.OnHexByte(static_cast<std::uint8_t>(high * 16 + low));
       return;
@@ -295,7 +320,8 @@ void RtfTokenizer::ReadControlSymbol(Listener& listener, char symbol) {
 template <typename Listener>
 void RtfTokenizer::ReadControl(Listener& listener) {
   ++pos_;  // the backslash
-  if (pos_ >= input_.size()) return;
+  if (pos_ >= input_.size())
+    return tokenizer_detail::Report(listener, RtfProblem::kCutOff, pos_ - 1);
   const char first = input_[pos_];
   if (!tokenizer_detail::IsLetter(first)) return ReadControlSymbol(listener, first);
 
@@ -305,11 +331,21 @@ void RtfTokenizer::ReadControl(Listener& listener) {
   const std::size_t nameStart = pos;
   while (pos < size && tokenizer_detail::IsLetter(bytes[pos])) ++pos;
   std::string_view name(bytes + nameStart, pos - nameStart);
-  if (name.size() > kMaxWordLength) name = tokenizer_detail::kOverlongWord;
+  if (name.size() > kMaxWordLength) [[unlikely]] {
+    name = tokenizer_detail::kOverlongWord;
+    tokenizer_detail::Report(listener, RtfProblem::kOverlongWord, nameStart - 1);
+  }
 
   std::int32_t value = 0;
   std::optional<std::int32_t> parameter;
+  const std::size_t nameEnd = pos;
   if (tokenizer_detail::ReadParameter(bytes, size, pos, value)) parameter = value;
+  if (pos - nameEnd >= kMaxParameterDigits) [[unlikely]] {
+    const bool negative = bytes[nameEnd] == '-';
+    const std::string_view digits(bytes + nameEnd + negative, pos - nameEnd - negative);
+    if (tokenizer_detail::ParameterOverflows(digits, negative))
+      tokenizer_detail::Report(listener, RtfProblem::kBadParameter, nameStart - 1);
+  }
   pos_ = pos;
   if (pos_ < input_.size() && input_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
 
@@ -321,6 +357,9 @@ void RtfTokenizer::ReadControl(Listener& listener) {
         parameter && *parameter > 0 ? static_cast<std::size_t>(*parameter) : 0;
     const std::size_t available = input_.size() - pos_;
     const std::size_t taken = length < available ? length : available;
+    if (parameter && *parameter < 0)
+      tokenizer_detail::Report(listener, RtfProblem::kBadParameter, nameStart - 1);
+    if (length > available) tokenizer_detail::Report(listener, RtfProblem::kCutOff, nameStart - 1);
     listener.OnBinary(input_.substr(pos_, taken));
     pos_ += taken;
     return;

@@ -1,13 +1,16 @@
 // The files of tests/fixtures/rtf: pass/ holds files that must read, each NAME.rtf beside
 // NAME.txt with the text it gives (paragraphs joined by '\n'); fail/ holds hostile files that
-// must give a document without crashing, and where a NAME.txt is beside one, that text. Each file
-// is named after the fault it catches; libreoffice/ holds files LibreOffice Writer saved.
+// must give a document without crashing, each beside NAME.txt, the text it gives, and
+// NAME.diagnostics, what the reader reports of it ("unclosed-group at 25", one a line; lines
+// beginning with '#' say why there is none). Each file is named after the fault it catches;
+// libreoffice/ holds files LibreOffice Writer saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,9 +39,31 @@ std::vector<fs::path> RtfFiles(const char* folder) {
   return files;
 }
 
+// The lines of a .diagnostics file, those beginning with '#' left out.
+std::vector<std::string> ExpectedDiagnostics(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(path));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Lines(const RtfDiagnostics& diagnostics) {
+  std::vector<std::string> lines;
+  for (const RtfDiagnostic& diagnostic : diagnostics) lines.push_back(ToString(diagnostic));
+  return lines;
+}
+
 // Whatever was read, writing it and reading it again gives it back.
 void ExpectRoundTrip(const Document& document, const fs::path& file) {
   EXPECT_EQ(ReadRtf(WriteRtf(document)), document) << file.filename();
+}
+
+// What the writer writes of a sound file reads with nothing to repair.
+void ExpectCleanRewrite(const Document& document, const fs::path& file) {
+  RtfDiagnostics diagnostics;
+  ReadRtf(WriteRtf(document), diagnostics);
+  EXPECT_EQ(Lines(diagnostics), std::vector<std::string>{}) << file.filename();
 }
 
 TEST(RtfFixtures, PassFilesGiveTheirText) {
@@ -50,20 +75,23 @@ TEST(RtfFixtures, PassFilesGiveTheirText) {
     const Document document = ReadRtf(ReadFile(file));
     EXPECT_EQ(document.PlainText(), ReadFile(expected)) << file.filename();
     ExpectRoundTrip(document, file);
+    ExpectCleanRewrite(document, file);
   }
 }
 
-TEST(RtfFixtures, FailFilesGiveADocument) {
+TEST(RtfFixtures, FailFilesGiveTheirTextAndDiagnostics) {
   const std::vector<fs::path> files = RtfFiles("fail");
   ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) {
-    const Document document = ReadRtf(ReadFile(file));
+    RtfDiagnostics diagnostics;
+    const Document document = ReadRtf(ReadFile(file), diagnostics);
     EXPECT_FALSE(document.paragraphs.empty()) << file.filename();
     fs::path expected = file;
-    expected.replace_extension(".txt");
-    if (fs::exists(expected)) {
-      EXPECT_EQ(document.PlainText(), ReadFile(expected)) << file.filename();
-    }
+    EXPECT_EQ(document.PlainText(), ReadFile(expected.replace_extension(".txt")))
+        << file.filename();
+    EXPECT_EQ(Lines(diagnostics), ExpectedDiagnostics(expected.replace_extension(".diagnostics")))
+        << file.filename();
+    EXPECT_EQ(ReadRtf(ReadFile(file)), document) << file.filename();
     ExpectRoundTrip(document, file);
   }
 }
@@ -79,6 +107,7 @@ TEST(RtfFixtures, LibreOfficeFilesKeepTheirListsAndLinks) {
     EXPECT_FALSE(document.fields.empty()) << file.filename();
     EXPECT_EQ(document.PlainText().find("HYPERLINK"), std::string::npos) << file.filename();
     ExpectRoundTrip(document, file);
+    ExpectCleanRewrite(document, file);
   }
 }
 
