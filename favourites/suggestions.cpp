@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -48,12 +52,79 @@ std::string_view AddressProper(std::string_view address) {
   return address;
 }
 
-bool StartsAWord(std::string_view text, std::string_view word) {
-  for (std::size_t at = text.find(word); at != std::string_view::npos;
-       at = text.find(word, at + 1)) {
-    if (at == 0 || !IsWordCharacter(text[at - 1])) return true;
+// Where a word of a title starts, in an index's marked titles: before a letter or digit that
+// follows none.
+constexpr char kWordStart = '\x01';
+
+// Folded, every blank as a space: tabs and line breaks divide the index's entries.
+std::string FoldedField(std::string_view text) {
+  std::string folded = FoldForMatching(text);
+  std::replace_if(folded.begin(), folded.end(), IsBlank, ' ');
+  return folded;
+}
+
+// `folded` with kWordStart before each of its words: "\x01cafe-\x01creme".
+void AppendMarked(std::string& out, std::string_view folded) {
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (IsWordCharacter(folded[i]) && (i == 0 || !IsWordCharacter(folded[i - 1])))
+      out += kWordStart;
+    out += folded[i];
   }
-  return false;
+}
+
+// Where `needle` is first in text[from, until), or npos. Sixteen places at a time are looked
+// at for the needle's first and last bytes together, which a library's search does not do:
+// short needles that start with a separator are most of what is looked for here.
+std::size_t Find(const std::string& text, std::string_view needle, std::size_t from,
+                 std::size_t until) {
+  if (from >= until || until - from < needle.size()) return std::string::npos;
+  const char* const base = text.data();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  if (const std::size_t last = needle.size() - 1; last > 0) {
+    const __m128i first = _mm_set1_epi8(needle.front()), end = _mm_set1_epi8(needle.back());
+    for (; at + last + 16 <= until; at += 16) {
+      const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+      const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + last));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, end))));
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (std::memcmp(base + hit + 1, needle.data() + 1, last - 1) == 0) return hit;
+      }
+    }
+  }
+#endif
+  const void* hit = memmem(base + at, until - at, needle.data(), needle.size());
+  return hit == nullptr ? std::string::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+}
+
+// Keeps `entry` among the first `most` entries found, in the list's order.
+void Keep(std::vector<std::size_t>& best, std::size_t entry, std::size_t most) {
+  const auto at = std::lower_bound(best.begin(), best.end(), entry);
+  if (at != best.end() && *at == entry) return;
+  best.insert(at, entry);
+  if (best.size() > most) best.pop_back();
+}
+
+// Past this entry none can get among the first `most` any more.
+std::size_t Bound(const std::vector<std::size_t>& best, std::size_t most, std::size_t entries) {
+  return best.size() == most ? best.back() : entries;
+}
+
+// The first entry from `from` where each of `count` words is: `next(word, entry)` gives the
+// first entry from `entry` holding that word, and each word found further on moves the others
+// there, so that a common word costs no more than the rarest.
+template <class NextHolding>
+std::size_t LeapToEvery(std::size_t count, std::size_t from, std::size_t end, NextHolding next) {
+  std::size_t entry = from, agreed = 0;
+  for (std::size_t word = 0; agreed < count && entry < end; word = (word + 1) % count) {
+    const std::size_t found = next(word, entry);
+    agreed = found == entry ? agreed + 1 : 1;
+    entry = found;
+  }
+  return std::min(entry, end);
 }
 
 }  // namespace
@@ -88,84 +159,178 @@ std::string FoldForMatching(std::string_view text) {
   return folded;
 }
 
-SuggestionIndex::SuggestionIndex(std::vector<Suggestion> entries) : entries_(std::move(entries)) {
-  start_.reserve(entries_.size() + 1);
-  addressStart_.reserve(entries_.size());
-  for (const Suggestion& entry : entries_) {
-    start_.push_back(folded_.size());
-    folded_ += FoldForMatching(entry.title);
-    folded_ += '\t';
-    addressStart_.push_back(folded_.size());
-    folded_ += FoldForMatching(entry.address);
-    folded_ += '\n';
+SuggestionIndex::SuggestionIndex(std::vector<Suggestion> entries, const std::atomic<bool>* stop)
+    : entries_(std::move(entries)) {
+  folded_.start.reserve(entries_.size() + 1);
+  titles_.start.reserve(entries_.size() + 1);
+  proper_.start.reserve(entries_.size() + 1);
+  schemeOf_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (stop != nullptr && i % 4096 == 0 && stop->load()) throw Stopped();
+    Add(entries_[i]);
   }
-  start_.push_back(folded_.size());
 }
 
-// -1 when the entry lacks a word; a rank whose place is taken is not looked for.
-int SuggestionIndex::Rank(std::size_t entry, std::string_view text,
-                          const std::vector<std::string>& words, bool onlyFirst) const {
-  const std::string_view all(folded_);
-  const std::string_view title = all.substr(start_[entry], addressStart_[entry] - start_[entry]);
-  const std::string_view address =
-      all.substr(addressStart_[entry], start_[entry + 1] - 1 - addressStart_[entry]);
-  if (address.starts_with(text) || AddressProper(address).starts_with(text)) return 0;
-  if (onlyFirst) return -1;
-  for (const std::string& word : words) {
-    if (title.find(word) == std::string_view::npos && address.find(word) == std::string_view::npos)
-      return -1;
+void SuggestionIndex::Append(std::vector<Suggestion> entries) {
+  for (Suggestion& entry : entries) {
+    Add(entry);
+    entries_.push_back(std::move(entry));
   }
-  if (std::all_of(words.begin(), words.end(),
-                  [title](const std::string& word) { return StartsAWord(title, word); }))
-    return 1;
-  return 2;
+}
+
+void SuggestionIndex::Add(const Suggestion& entry) {
+  const std::string title = FoldedField(entry.title);
+  const std::string address = FoldedField(entry.address);
+  const std::string_view proper = AddressProper(address);
+  folded_.text.append(title).append(1, '\t').append(address).append(1, '\n');
+  folded_.EndEntry();
+  AppendMarked(titles_.text.append(1, '\n'), title);
+  titles_.EndEntry();
+  proper_.text.append(1, '\n').append(proper);
+  proper_.EndEntry();
+  const auto [scheme, added] =
+      schemeIds_.try_emplace(address.substr(0, address.size() - proper.size()),
+                             static_cast<std::uint32_t>(schemes_.size()));
+  if (added) schemes_.push_back(scheme->first);
+  schemeOf_.push_back(scheme->second);
 }
 
 // Hits come in order and mostly close together: a few steps forward, else a binary search.
-std::size_t SuggestionIndex::EntryAt(std::size_t offset, std::size_t from) const {
+std::size_t SuggestionIndex::Block::EntryAt(std::size_t offset, std::size_t from) const {
   for (int step = 0; step < 8; ++step, ++from) {
-    if (start_[from + 1] > offset) return from;
+    if (start[from + 1] > offset) return from;
   }
-  return static_cast<std::size_t>(std::upper_bound(start_.begin() + from, start_.end(), offset) -
-                                  start_.begin() - 1);
+  return static_cast<std::size_t>(std::upper_bound(start.begin() + from, start.end(), offset) -
+                                  start.begin() - 1);
 }
 
-std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::size_t most) const {
-  const std::vector<std::string> words = Words(FoldForMatching(typed));
-  if (words.empty() || most == 0) return {};
-  std::string text = words.front();  // the typed text, its blanks as single spaces
-  for (std::size_t i = 1; i < words.size(); ++i) text += ' ' + words[i];
-  // The longest word has the fewest places in the text: those are the only entries to rank.
-  const std::string& scanned = *std::max_element(
-      words.begin(), words.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-  std::array<std::vector<std::size_t>, 3> ranked;
-  const char* const begin = folded_.data();
-  const char* const end = begin + folded_.size();
-  std::size_t entry = 0;
-  for (const char* at = begin; at < end && ranked[0].size() < most;) {
-    const void* hit = memmem(at, end - at, scanned.data(), scanned.size());
-    if (hit == nullptr) break;
-    const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
-    entry = EntryAt(offset, entry);
-    // Once the best two ranks fill the list, only an address's start can still get in; an
-    // address holds no blank, so with one typed the list is final.
-    const bool onlyFirst = ranked[0].size() + ranked[1].size() >= most;
-    if (onlyFirst && text.find(' ') != std::string::npos) break;
-    // The last rank full, an entry whose title lacks the word (its first place is in the
-    // address) can only get in by its address's start.
-    const bool addressOnly = ranked[2].size() >= most && offset >= addressStart_[entry];
-    const int rank = Rank(entry, text, words, onlyFirst || addressOnly);
-    if (rank >= 0 && ranked[rank].size() < most) ranked[rank].push_back(entry);
-    at = begin + start_[entry + 1];
+std::size_t SuggestionIndex::Block::Next(std::string_view needle, std::size_t from,
+                                         std::size_t until) const {
+  if (from >= until) return until;
+  const std::size_t at = Find(text, needle, start[from], start[until]);
+  return at == std::string::npos ? until : EntryAt(at, from);
+}
+
+// The typed words, folded: the longest first, which has the fewest places to look at.
+struct SuggestionIndex::Query {
+  std::string text;  // the typed text, its blanks as single spaces
+  std::vector<std::string> words;
+  std::vector<std::string> marked;  // each word as a title's words are marked
+
+  explicit Query(std::string_view typed) : words(Words(FoldForMatching(typed))) {
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    std::stable_sort(words.begin(), words.end(),
+                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::string& word : words) AppendMarked(marked.emplace_back(), word);
   }
+};
+
+std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::size_t most) const {
+  const Query query(typed);
+  if (query.words.empty() || most == 0) return {};
+  const std::vector<std::size_t> first = AddressStarts(query.text, most);
+  std::vector<std::size_t> titled, others;
+  if (first.size() < most) FindWords(query, most - first.size(), first, titled, others);
   std::vector<Suggestion> best;
-  for (const auto& entries : ranked) {
-    for (std::size_t found : entries) {
+  for (const auto* ranked :
+       std::array<const std::vector<std::size_t>*, 3>{&first, &titled, &others}) {
+    for (std::size_t found : *ranked) {
       if (best.size() == most) return best;
       best.push_back(entries_[found]);
     }
   }
   return best;
+}
+
+// The first `most` entries whose address, or its proper part, starts with `text`.
+std::vector<std::size_t> SuggestionIndex::AddressStarts(const std::string& text,
+                                                        std::size_t most) const {
+  std::vector<std::size_t> best;
+  SchemeStarts(text, best, most);
+  const std::string needle = '\n' + text;
+  for (std::size_t entry = proper_.Next(needle, 0, Bound(best, most, size()));
+       entry < Bound(best, most, size());
+       entry = proper_.Next(needle, entry + 1, Bound(best, most, size())))
+    Keep(best, entry, most);
+  return best;
+}
+
+// Addresses that start with `text` only with their scheme (or "www.") in front.
+void SuggestionIndex::SchemeStarts(const std::string& text, std::vector<std::size_t>& best,
+                                   std::size_t most) const {
+  std::vector<char> whole(schemes_.size(), 0);  // the scheme starts with the text
+  bool any = false;
+  for (std::uint32_t id = 1; id < schemes_.size(); ++id) {
+    const std::string& scheme = schemes_[id];
+    if (scheme.starts_with(text)) {
+      whole[id] = 1;
+      any = true;
+    } else if (text.starts_with(scheme)) {  // the text goes on into the proper part
+      const std::string needle = '\n' + text.substr(scheme.size());
+      for (std::size_t entry = proper_.Next(needle, 0, Bound(best, most, size()));
+           entry < Bound(best, most, size());
+           entry = proper_.Next(needle, entry + 1, Bound(best, most, size())))
+        if (schemeOf_[entry] == id) Keep(best, entry, most);
+    }
+  }
+  for (std::size_t entry = 0; any && entry < Bound(best, most, size()); ++entry)
+    if (whole[schemeOf_[entry]]) Keep(best, entry, most);
+}
+
+// Entries with every word, in the list's order, until the titled ones are all found; once the
+// others are, only titled ones are looked for, in the titles alone.
+void SuggestionIndex::FindWords(const Query& query, std::size_t wanted,
+                                const std::vector<std::size_t>& first,
+                                std::vector<std::size_t>& titled,
+                                std::vector<std::size_t>& others) const {
+  const auto isFirst = [&](std::size_t entry) {
+    return std::find(first.begin(), first.end(), entry) != first.end();
+  };
+  std::size_t entry = NextWithEvery(query, 0);
+  for (; entry < size(); entry = NextWithEvery(query, entry + 1)) {
+    if (isFirst(entry)) continue;
+    if (NextTitled(query, entry, entry + 1) == entry) {
+      titled.push_back(entry);
+      if (titled.size() == wanted) return;
+    } else if (others.size() < wanted) {
+      others.push_back(entry);
+      if (others.size() == wanted) break;
+    }
+  }
+  for (entry = NextTitled(query, entry + 1, size()); entry < size() && titled.size() < wanted;
+       entry = NextTitled(query, entry + 1, size()))
+    if (!isFirst(entry)) titled.push_back(entry);
+}
+
+// The first entry from `from` whose title or address holds every word.
+std::size_t SuggestionIndex::NextWithEvery(const Query& query, std::size_t from) const {
+  return LeapToEvery(query.words.size(), from, size(), [&](std::size_t word, std::size_t entry) {
+    return folded_.Next(query.words[word], entry, size());
+  });
+}
+
+// The first entry in [from, until) whose title has a word starting with each typed word.
+std::size_t SuggestionIndex::NextTitled(const Query& query, std::size_t from,
+                                        std::size_t until) const {
+  return LeapToEvery(query.marked.size(), from, until, [&](std::size_t word, std::size_t entry) {
+    return NextTitleWord(query.marked[word], entry, until);
+  });
+}
+
+// A marked word found is at a word's start, unless it starts with no letter or digit: then
+// the character before it decides.
+std::size_t SuggestionIndex::NextTitleWord(const std::string& marked, std::size_t from,
+                                           std::size_t until) const {
+  if (marked.front() == kWordStart) return titles_.Next(marked, from, until);
+  const std::string& text = titles_.text;
+  std::size_t entry = from;
+  for (std::size_t at = from < until ? Find(text, marked, titles_.start[from], titles_.start[until])
+                                     : std::string::npos;
+       at != std::string::npos; at = Find(text, marked, at + 1, titles_.start[until])) {
+    entry = titles_.EntryAt(at, entry);
+    if (!IsWordCharacter(text[at - 1])) return entry;  // each title starts after a line break
+  }
+  return until;
 }
 
 SuggestionSearch::SuggestionSearch()

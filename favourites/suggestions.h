@@ -3,8 +3,11 @@
 // window hands the entries in.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct Suggestion {
@@ -25,10 +29,18 @@ struct Suggestion {
 // letters, combining accents dropped; anything else unchanged.
 std::string FoldForMatching(std::string_view text);
 
-// The entries folded once, so each key searches one block of text.
+// The entries folded once into blocks that each rank searches, so that a key looks only where
+// its ranks can be found and stops as soon as the best entries are known.
 class SuggestionIndex {
  public:
-  explicit SuggestionIndex(std::vector<Suggestion> entries);
+  // Gives up with Stopped once `stop` is set (the program is ending).
+  explicit SuggestionIndex(std::vector<Suggestion> entries,
+                           const std::atomic<bool>* stop = nullptr);
+  struct Stopped : std::exception {};
+
+  // Entries added at the end of the list; not while a search runs.
+  void Append(std::vector<Suggestion> entries);
+  std::size_t size() const { return entries_.size(); }
 
   // At most `most` entries holding every word of `typed` (split at blanks), in this order:
   // those whose address (its scheme and "www." left out) starts with the typed text, then
@@ -37,14 +49,35 @@ class SuggestionIndex {
   std::vector<Suggestion> Suggest(std::string_view typed, std::size_t most = 8) const;
 
  private:
-  int Rank(std::size_t entry, std::string_view text, const std::vector<std::string>& words,
-           bool onlyFirst) const;
-  std::size_t EntryAt(std::size_t offset, std::size_t from) const;
+  // Each entry's folded text, one after the other.
+  struct Block {
+    std::string text;
+    std::vector<std::size_t> start{0};  // where each entry starts, then the end
+
+    void EndEntry() { start.push_back(text.size()); }
+    std::size_t EntryAt(std::size_t offset, std::size_t from) const;
+    // The first entry in [from, until) whose text holds `needle`; `until` if none does.
+    std::size_t Next(std::string_view needle, std::size_t from, std::size_t until) const;
+  };
+  struct Query;
+
+  void Add(const Suggestion& entry);
+  std::vector<std::size_t> AddressStarts(const std::string& text, std::size_t most) const;
+  void SchemeStarts(const std::string& text, std::vector<std::size_t>& best,
+                    std::size_t most) const;
+  void FindWords(const Query& query, std::size_t wanted, const std::vector<std::size_t>& first,
+                 std::vector<std::size_t>& titled, std::vector<std::size_t>& others) const;
+  std::size_t NextWithEvery(const Query& query, std::size_t from) const;
+  std::size_t NextTitled(const Query& query, std::size_t from, std::size_t until) const;
+  std::size_t NextTitleWord(const std::string& marked, std::size_t from, std::size_t until) const;
 
   std::vector<Suggestion> entries_;
-  std::string folded_;              // each entry as "title\taddress\n", folded
-  std::vector<std::size_t> start_;  // where each entry starts in folded_, then its end
-  std::vector<std::size_t> addressStart_;
+  Block folded_;  // each entry as "title\taddress\n", folded, other blanks as spaces
+  Block titles_;  // each as "\ntitle", a mark before each word of the title
+  Block proper_;  // each as "\naddress", its scheme and "www." left out
+  std::vector<std::string> schemes_{""};  // what the addresses' proper parts leave out
+  std::unordered_map<std::string, std::uint32_t> schemeIds_{{"", 0}};
+  std::vector<std::uint32_t> schemeOf_;  // each entry's, in schemes_
 };
 
 // The index made and searched on threads of its own, so that neither a key nor a change of the

@@ -46,6 +46,12 @@ BENCHMARK_CAPTURE(BM_Suggest, one_word, "musica")->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_Suggest, no_match, "nowhere")->Unit(benchmark::kMillisecond);
 // In every address, at no address's start and in no title: every entry is looked at.
 BENCHMARK_CAPTURE(BM_Suggest, in_every_address, "path")->Unit(benchmark::kMillisecond);
+// In every title, at no word's start.
+BENCHMARK_CAPTURE(BM_Suggest, in_every_title, "age")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Suggest, with_scheme, "https://site-5")->Unit(benchmark::kMillisecond);
+// One word everywhere, the other nowhere.
+BENCHMARK_CAPTURE(BM_Suggest, words_one_missing, "page nowhere")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Suggest, words_apart, "holiday weather 99")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

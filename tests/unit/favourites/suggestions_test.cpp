@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 
 namespace {
 
@@ -86,6 +89,90 @@ TEST(SuggestionIndex, FindsTheBetterRanksAfterTheLastRankIsFull) {
   EXPECT_EQ("Start", best[0].title);
   EXPECT_EQ("Late news", best[1].title);
   EXPECT_EQ("Other 5", best[7].title);
+}
+
+TEST(SuggestionIndex, FindsTitleWordsThatStartWithPunctuationOrHoldIt) {
+  const SuggestionIndex index({{"x-ray notes", "https://a.test/"},
+                               {"the (draft) plan", "https://b.test/"},
+                               {"Plan(draft)", "https://c.test/(draft)"},
+                               {"nothing", "https://d.test/x-ray"}});
+  EXPECT_EQ((std::vector<std::string>{"the (draft) plan", "Plan(draft)"}),
+            Titles(index.Suggest("(draft)")));
+  EXPECT_EQ((std::vector<std::string>{"x-ray notes", "nothing"}), Titles(index.Suggest("x-ray")));
+  EXPECT_EQ((std::vector<std::string>{"x-ray notes"}), Titles(index.Suggest("ray notes")));
+}
+
+// The rules said plainly, every entry looked at: what the index must give for any list.
+std::vector<Suggestion> EveryEntryRanked(const std::vector<Suggestion>& list,
+                                         const std::vector<std::string>& words,
+                                         const std::string& text) {
+  const auto startsAWord = [](const std::string& title, const std::string& word) {
+    for (std::size_t at = title.find(word); at != std::string::npos; at = title.find(word, at + 1))
+      if (at == 0 || !std::isalnum(static_cast<unsigned char>(title[at - 1]))) return true;
+    return false;
+  };
+  std::vector<Suggestion> ranks[3];
+  for (const Suggestion& entry : list) {
+    const std::string title = FoldForMatching(entry.title),
+                      address = FoldForMatching(entry.address);
+    std::string proper = address.substr(address.find("://") + 3);
+    if (proper.starts_with("www.")) proper.erase(0, 4);
+    bool every = true, titled = true;
+    for (const std::string& word : words) {
+      every = every &&
+              (title.find(word) != std::string::npos || address.find(word) != std::string::npos);
+      titled = titled && startsAWord(title, word);
+    }
+    if (address.starts_with(text) || proper.starts_with(text))
+      ranks[0].push_back(entry);
+    else if (every)
+      ranks[titled ? 1 : 2].push_back(entry);
+  }
+  std::vector<Suggestion> best;
+  for (const auto& rank : ranks)
+    for (const Suggestion& entry : rank)
+      if (best.size() < 8) best.push_back(entry);
+  return best;
+}
+
+// Lists whose words come in every place, so that each rank fills early, late or not at all.
+TEST(SuggestionIndex, GivesWhatEveryEntryRankedGivesForLongLists) {
+  const char* const parts[] = {"news", "new", "snow", "one", "https://", "http://www.", "ftp://",
+                               "a",    "-",   " ",    "/",   ".test",    "one-news",    "x"};
+  std::mt19937 random(7);
+  std::vector<Suggestion> list;
+  const auto text = [&](int parts_) {
+    std::string made;
+    for (int i = 0; i < parts_; ++i) made += parts[random() % std::size(parts)];
+    return made;
+  };
+  for (int i = 0; i < 3000; ++i)
+    list.push_back({text(3), std::string(parts[4 + random() % 3]) + text(3)});
+  const SuggestionIndex index(list);
+  for (const std::string typed :
+       {"news", "new", "ne", "n", "one news", "news one snow", "-news", "a/", "x one", "ftp",
+        "https://new", "http://www.", "www.news", "/", "one-new", "nothing", "s one"}) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0, end; at < typed.size(); at = end + 1) {
+      end = std::min(typed.find(' ', at), typed.size());
+      words.push_back(typed.substr(at, end - at));
+    }
+    EXPECT_EQ(Titles(EveryEntryRanked(list, words, typed)), Titles(index.Suggest(typed))) << typed;
+  }
+}
+
+TEST(SuggestionIndex, FindsAppendedEntriesAsIfTheyHadBeenThereFromTheStart) {
+  std::vector<Suggestion> first(kList.begin(), kList.begin() + 3);
+  SuggestionIndex index(first);
+  index.Append({kList.begin() + 3, kList.end()});
+  const SuggestionIndex whole(kList);
+  for (const char* typed : {"exam", "cafe", "ole", "counter 8080", "ample", "http://127", "zurich"})
+    EXPECT_EQ(Titles(whole.Suggest(typed)), Titles(index.Suggest(typed))) << typed;
+}
+
+TEST(SuggestionIndex, StopsBeingMadeWhenAsked) {
+  const std::atomic<bool> stop = true;
+  EXPECT_THROW(SuggestionIndex(kList, &stop), SuggestionIndex::Stopped);
 }
 
 TEST(FoldForMatching, KeepsWhatItDoesNotKnow) {
