@@ -44,12 +44,16 @@ def _attempt(what, action):
         print(f"e2e: could not save {what}: {error}", file=sys.stderr)
 
 
-def save_failure_artifacts(folder, programs):
-    """Saves the screen and, for each program, the files of its folder other than the
-    executable, and while it runs, its windows and its accessible tree."""
+def save_failure_artifacts(folder, programs, servers=()):
+    """Saves the screen, the requests each page server was sent and, for each program, the
+    files of its folder other than the executable, and while it runs, its windows and its
+    accessible tree."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     _attempt("a screenshot", lambda: screenshot(folder / "screen.png"))
+    for index, server in enumerate(servers, start=1):
+        _attempt("the requests", lambda: (folder / f"pages-{index}.requests.txt").write_text(
+            server.request_log()))
     for index, program in enumerate(programs, start=1):
         prefix = folder / f"program-{index}"
         if not program.is_running():

@@ -31,6 +31,7 @@ class E2ECase(unittest.TestCase):
         self._problems_before = _problem_count(self._result)
         self._failed = False
         self._programs = []
+        self._servers = []
         self.addCleanup(self._drop_artifacts_unless_failed)
         # The browser keeps a profile in the XDG folders: each case has folders of its own,
         # shared by the programs it starts, so no case sees another's cookies or cache.
@@ -42,7 +43,7 @@ class E2ECase(unittest.TestCase):
         self._failed = self._result is None or _problem_count(self._result) > \
             self._problems_before
         if self._failed:
-            artifacts.save_failure_artifacts(self.artifacts, self._programs)
+            artifacts.save_failure_artifacts(self.artifacts, self._programs, self._servers)
 
     def _drop_artifacts_unless_failed(self):
         if not self._failed:
@@ -78,5 +79,6 @@ class E2ECase(unittest.TestCase):
         """Serves pages on 127.0.0.1 (the test builds' start page port by default; over
         HTTPS with tls, an ssl.SSLContext)."""
         server = PageServer(pages, port, tls).start()
+        self._servers.append(server)
         self.addCleanup(server.stop)
         return server

@@ -114,6 +114,7 @@ class PageServer:
         self.port = port
         self.tls = tls  # an ssl.SSLContext: the pages are served over HTTPS
         self.requests = []
+        self.started_at = None  # time.monotonic() at start(): requests' times count from it
         # Guards the record and the pages; waiters for a request are woken as it comes.
         self._lock = threading.Condition()
         self._held = {}
@@ -148,6 +149,12 @@ class PageServer:
             if not self._lock.wait_for(lambda: path in self.abandoned, limit):
                 raise WaitTimeout(f"timed out after {limit:g}s waiting for the browser to give up "
                                   f"its request for {self.url(path)}")
+
+    def request_log(self):
+        """Every request so far, one a line: seconds since the start, method, path."""
+        with self._lock:
+            return "".join(f"{request.time - self.started_at:8.3f}s {request.method} "
+                           f"{request.path}\n" for request in self.requests)
 
     def requested_paths(self):
         with self._lock:
@@ -283,6 +290,7 @@ class PageServer:
                                                        do_handshake_on_connect=False)
         self._thread = threading.Thread(target=self._server.serve_forever,
                                         kwargs={"poll_interval": 0.05}, daemon=True)
+        self.started_at = time.monotonic()
         self._thread.start()
         return self
 
