@@ -78,6 +78,7 @@ class SuggestionsTest(harness.E2ECase):
         self.window.type_address(porto)
         self.wait_for_suggestions([PORTO_TITLE])
         self.window.click("Go")  # once: the list takes no click away from the window
+        self.pages.wait_for_request(PORTO_PATH)
         self.window.wait_for_page("Porto", porto)
         self.assertEqual([], self.shown_suggestions())
         self.assertEqual(0, len([r for r in self.pages.requests if r.path == LISBON_PATH]))
