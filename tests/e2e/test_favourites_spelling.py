@@ -51,6 +51,20 @@ class FavouritesSpellingTest(harness.E2ECase):
             return entry[0] if entry else None
         return harness.wait_for(offered, 60, f"{SUGGESTIONS} over {word!r}", interval=0.5)
 
+    @staticmethod
+    def placed_centre(item):
+        """The centre of a menu item put into a menu on the screen: the menu is laid out and
+        placed again after it, so its place is taken once two reads agree."""
+        last = [None]
+
+        def placed():
+            now = accessibility.extents(item)
+            settled = now == last[0] and now[2] > 1 and now[3] > 1
+            last[0] = now
+            return settled
+        harness.wait_for(placed, 10, f"{accessibility.name(item)!r} in its place", interval=0.2)
+        return accessibility.centre(item)
+
     def test_a_suggestion_chosen_replaces_the_word(self):
         for way, open_menu, word, suggestion, after in (
                 ("pointer", self.open_menu_with_pointer, "Thiss", "This", "This list of pagges"),
@@ -59,7 +73,7 @@ class FavouritesSpellingTest(harness.E2ECase):
                 entry = self.suggestions_entry(open_menu, word)
                 interact.click_at(*accessibility.centre(entry))
                 chosen = accessibility.find(self.application, "menu item", suggestion)
-                interact.click_at(*accessibility.centre(chosen))
+                interact.click_at(*self.placed_centre(chosen))
                 harness.wait_for(lambda: self.shown.text().startswith(after), 10,
                                  f"the list to read {after!r}")
         self.shown.close_with_close_box()

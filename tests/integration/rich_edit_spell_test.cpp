@@ -262,6 +262,25 @@ TEST_F(SpellSuggestionsTest, TheSuggestionsComeIntoTheOpenMenuAndTheOneChosenRep
   EXPECT_EQ(SuggestionsMenu(PopUpAt(7)), nullptr) << "a word spelt right has none";
 }
 
+// Suggestions that come while their menu is on the screen are all in sight, not beyond a
+// scroll arrow of a menu the size of its placeholder.
+TEST_F(SpellSuggestionsTest, AMenuAlreadyShownGrowsToHoldTheSuggestions) {
+  GtkWidget* entry = MenuEntry(PopUpAt(2), "_Spelling Suggestions…");
+  ASSERT_NE(entry, nullptr);
+  GtkWidget* words = gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry));
+  // Shown before the search can answer: its answer comes through this thread's main loop.
+  gtk_menu_popup_at_widget(GTK_MENU(words), entry, GDK_GRAVITY_NORTH_EAST, GDK_GRAVITY_NORTH_WEST,
+                           nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Suggestion(words, "This") != nullptr; }, kLoadMs));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        int natural = 0;
+        gtk_widget_get_preferred_height(words, nullptr, &natural);
+        return gtk_widget_get_allocated_height(words) >= natural;
+      },
+      kLoadMs));
+}
+
 TEST_F(SpellSuggestionsTest, AWordEditedWhileTheMenuWasOpenIsNotReplaced) {
   GtkWidget* words = SuggestionsMenu(PopUpAt(2));
   ASSERT_NE(words, nullptr);

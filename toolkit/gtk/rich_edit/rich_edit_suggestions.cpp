@@ -176,12 +176,25 @@ void FindOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
   g_task_return_boolean(task, TRUE);
 }
 
+// A menu on the screen keeps the size it was shown at, the placeholder's, and would hold what
+// came later beyond its scroll arrow: its window takes the new size, then its place is found
+// again (moved or shrunk to stay on the screen).
+void Regrow(GtkWidget* shell) {
+  GtkWidget* window = gtk_widget_get_toplevel(shell);
+  if (!GTK_IS_WINDOW(window) || !gtk_widget_get_mapped(window)) return;
+  GtkRequisition natural;
+  gtk_widget_get_preferred_size(window, nullptr, &natural);
+  gdk_window_resize(gtk_widget_get_window(window), natural.width, natural.height);
+  gtk_menu_reposition(GTK_MENU(shell));
+}
+
 void OnFound(GObject*, GAsyncResult* result, gpointer) {
   auto* search = static_cast<Search*>(g_task_get_task_data(G_TASK(result)));
   WordMenuPtr menu = search->menu.lock();
   if (!menu) return;  // closed meanwhile
   gtk_widget_destroy(std::exchange(menu->placeholder, nullptr));
   PutSuggestions(menu, search->found);
+  Regrow(menu->menu);
 }
 
 gboolean StartOnWorker(gpointer search) {
