@@ -86,9 +86,14 @@ class PageContentTest(PageCase):
         interact.click_at(left + 30, top + 20)
         self.wait_for_active("Select File")
         chooser = self.program.window("Select File")
+        # The name alone, in the home folder, once the chooser lists it: a whole path typed
+        # would have the chooser list every folder on the way, such as a crowded /tmp, and a
+        # name typed while it still goes there from its first view is cleared.
+        interact.click_at(*accessibility.centre(accessibility.find(chooser, "label", "Home")))
+        accessibility.find(chooser, "table cell", chosen.name, timeout=30)
         interact.key("ctrl+l")
-        interact.type_text(str(chosen))
-        harness.wait_for(lambda: any(accessibility.text(field) == str(chosen) for field in
+        interact.type_text(chosen.name)
+        harness.wait_for(lambda: any(accessibility.text(field) == chosen.name for field in
                                      accessibility.find_all(chooser, "text", showing=True)),
                          15, "the typed name in the chooser")
         self.window.settle()  # the chooser's completion of the name comes first
