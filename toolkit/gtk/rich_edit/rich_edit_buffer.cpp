@@ -48,10 +48,6 @@ GtkTextTag* NewFormatTag(GtkTextTagTable* table, const richtext::CharFormat& f) 
   return tag;
 }
 
-bool IsContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Character offsets and what covers them: a format's index; -1 protection; -2 - i field i.
 struct TagRange {
   int start, end, tag;
@@ -707,8 +703,16 @@ class BufferReader {
 
   richtext::Document Read();
 
+  // What WalkParagraphs hands over.
+  void At(std::size_t pos, int offset) {
+    offset_ = offset;
+    TakeToggles(pos);
+  }
+  void Break(std::size_t pos, std::size_t next);
+  void Character(std::size_t start, std::size_t end);
+  void End(std::size_t size) { CloseRun(size); }
+
  private:
-  void ReadCharacters(const std::string& text);
   void TakeToggles(std::size_t pos);
   richtext::CharFormat FormatNow() const;
   std::uint32_t FieldNow();
@@ -801,34 +805,25 @@ void BufferReader::TakeToggles(std::size_t pos) {
   }
 }
 
-void BufferReader::ReadCharacters(const std::string& text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    TakeToggles(pos);
-    if (std::size_t breakLength = BreakLength(text, pos)) {
-      CloseRun(pos);
-      document_.paragraphs.emplace_back();
-      pos += breakLength;
-      offset_ += breakLength == 2 ? 2 : 1;
-      runStart_ = pos;
-      continue;
+void BufferReader::Break(std::size_t pos, std::size_t next) {
+  CloseRun(pos);
+  document_.paragraphs.emplace_back();
+  runStart_ = next;
+}
+
+// A list's label is shown, not part of the document; an image is a run of its own.
+void BufferReader::Character(std::size_t start, std::size_t end) {
+  if (labelDepth_ > 0) {
+    CloseRun(start);
+    runStart_ = end;
+  } else if (text_->compare(start, end - start, "\xEF\xBF\xBC") == 0) {
+    if (const std::uint32_t object = ObjectAt(offset_)) {
+      CloseRun(start);
+      document_.paragraphs.back().runs.push_back(
+          {text_->substr(start, end - start), current_, currentField_, object});
+      runStart_ = end;
     }
-    const std::size_t charStart = pos;
-    ++pos;
-    while (pos < text.size() && IsContinuationByte(text[pos])) ++pos;
-    if (labelDepth_ > 0) {  // shown, not part of the document
-      CloseRun(charStart);
-      runStart_ = pos;
-    } else if (text.compare(charStart, pos - charStart, "\xEF\xBF\xBC") == 0) {
-      if (const std::uint32_t object = ObjectAt(offset_)) {
-        CloseRun(charStart);
-        document_.paragraphs.back().runs.push_back(
-            {text.substr(charStart, pos - charStart), current_, currentField_, object});
-        runStart_ = pos;
-      }
-    }
-    ++offset_;
   }
-  CloseRun(text.size());
 }
 
 void BufferReader::ReadParagraphFormats() {
@@ -852,7 +847,7 @@ richtext::Document BufferReader::Read() {
   document_.paragraphs.emplace_back();
   current_ = FormatNow();
   currentField_ = 0;
-  ReadCharacters(text);
+  WalkParagraphs(text, *this);
   text_ = nullptr;
   document_.header = tags_.header;
   if (tags_.HasParagraphTags()) ReadParagraphFormats();

@@ -160,6 +160,35 @@ int ObjectIndexOf(GdkPixbuf* image);
 // Length in bytes of a paragraph break starting at `pos` (LF, CR LF, CR or U+2029), or 0.
 std::size_t BreakLength(std::string_view text, std::size_t pos);
 
+// True for the bytes of a UTF-8 character after its first.
+inline bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Walks text copied from the buffer, counting characters as the buffer does (CR LF is two).
+// Before each character or break, `reader.At(pos, offset)`: pos in bytes, offset in characters;
+// then `reader.Break(pos, next)` for a paragraph break, `reader.Character(start, end)` for any
+// other character; `reader.End(size)` after the last.
+template <typename Reader>
+void WalkParagraphs(std::string_view text, Reader& reader) {
+  int offset = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    reader.At(pos, offset);
+    if (const std::size_t length = BreakLength(text, pos)) {
+      reader.Break(pos, pos + length);
+      pos += length;
+      offset += length == 2 ? 2 : 1;
+      continue;
+    }
+    const std::size_t start = pos;
+    ++pos;
+    while (pos < text.size() && IsContinuationByte(text[pos])) ++pos;
+    reader.Character(start, pos);
+    ++offset;
+  }
+  reader.End(text.size());
+}
+
 // The number of characters (code points) in UTF-8 text.
 int CountCharacters(std::string_view utf8);
 

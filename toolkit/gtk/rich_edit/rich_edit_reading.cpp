@@ -46,10 +46,6 @@ std::vector<Span> SpansOf(GtkTextBuffer* buffer, const FormatTags& tags) {
   return spans;
 }
 
-bool IsContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Paragraphs at the breaks, a run wherever the field changes; text shown only is left out.
 class DocumentMaker {
  public:
@@ -59,28 +55,13 @@ class DocumentMaker {
   }
 
   richtext::Document Make() {
-    int offset = 0;
-    for (std::size_t pos = 0; pos < text_.size();) {
-      Take(pos, offset);
-      if (const std::size_t length = BreakLength(text_, pos)) {
-        Close(pos);
-        document_.paragraphs.emplace_back();
-        pos += length;
-        offset += length == 2 ? 2 : 1;
-        runStart_ = pos;
-        continue;
-      }
-      ++pos;
-      while (pos < text_.size() && IsContinuation(text_[pos])) ++pos;
-      ++offset;
-    }
-    Close(text_.size());
+    WalkParagraphs(text_, *this);
     return std::move(document_);
   }
 
- private:
-  // The span the character at `offset` is in decides which run it joins.
-  void Take(std::size_t pos, int offset) {
+  // What WalkParagraphs hands over. The span the character at `offset` is in decides which run
+  // it joins.
+  void At(std::size_t pos, int offset) {
     while (next_ < spans_.size() && spans_[next_].end <= offset) ++next_;
     const bool inside = next_ < spans_.size() && spans_[next_].start <= offset;
     const bool shownOnly = inside && spans_[next_].field == 0;
@@ -91,6 +72,15 @@ class DocumentMaker {
     skipping_ = shownOnly;
     field_ = field;
   }
+  void Break(std::size_t pos, std::size_t next) {
+    Close(pos);
+    document_.paragraphs.emplace_back();
+    runStart_ = next;
+  }
+  void Character(std::size_t, std::size_t) {}
+  void End(std::size_t size) { Close(size); }
+
+ private:
   void Close(std::size_t end) {
     if (end > runStart_ && !skipping_)
       document_.paragraphs.back().runs.push_back(
