@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/application.h"
 
@@ -48,6 +52,29 @@ class TLoggingForm : public toolkit::TForm {
   int number_;
 };
 
+// Runs the loop until `ready` holds at an idle of `priority`, then notes whether the main window
+// is shown and ends the loop (a hang is ctest's to end).
+bool RunNotingMainShown(
+    toolkit::TApplication& app, gint priority, std::function<bool()> ready = [] { return true; }) {
+  struct Probe {
+    toolkit::TApplication& app;
+    std::function<bool()> ready;
+    bool mainShown = false;
+  } probe{app, std::move(ready)};
+  g_idle_add_full(
+      priority,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Probe*>(data);
+        if (!p->ready()) return G_SOURCE_CONTINUE;
+        p->mainShown = p->app.MainForm()->Visible();
+        p->app.Terminate();
+        return G_SOURCE_REMOVE;
+      },
+      &probe, nullptr);
+  app.Run();
+  return probe.mainShown;
+}
+
 class Lifecycle : public testing::Test {
  protected:
   void SetUp() override {
@@ -81,24 +108,8 @@ TEST_F(Lifecycle, CreatesInOrderRunsTheLoopAndDestroysLastCreatedFirst) {
   EXPECT_EQ(app_.MainForm(), first);
   EXPECT_FALSE(first->Visible());
 
-  struct Probe {
-    toolkit::TApplication* app;
-    bool mainShown = false;
-    bool secondShown = true;
-  } probe{&app_};
   // The main window is shown from the loop, at its first idle; the probe comes after that.
-  g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer data) -> gboolean {
-        auto* p = static_cast<Probe*>(data);
-        p->mainShown = p->app->MainForm()->Visible();
-        p->app->Terminate();
-        return G_SOURCE_REMOVE;
-      },
-      &probe, nullptr);
-  app_.Run();
-
-  EXPECT_TRUE(probe.mainShown);
+  EXPECT_TRUE(RunNotingMainShown(app_, G_PRIORITY_LOW));
   EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2 (reference set)", "destroy 2",
                                               "destroy 1"}));
   EXPECT_TRUE(boxes_.empty());
@@ -155,24 +166,8 @@ TEST_F(Lifecycle, AHeldFormIsMadeOnceTheMainWindowHasDrawnItsFirstFrame) {
   app_.CreateForm(main);
   app_.CreateFormAfterStart(held);
   EXPECT_EQ(held, nullptr);
-  struct Probe {
-    toolkit::TApplication* app;
-    TLoggingForm** held;
-    bool mainShown = false;
-  } probe{&app_, &held};
-  // Looks again at each idle until the held form exists (a hang is ctest's to end).
-  g_idle_add_full(
-      G_PRIORITY_LOW + 1,
-      [](gpointer data) -> gboolean {
-        auto* p = static_cast<Probe*>(data);
-        if (!*p->held) return G_SOURCE_CONTINUE;
-        p->mainShown = p->app->MainForm()->Visible();
-        p->app->Terminate();
-        return G_SOURCE_REMOVE;
-      },
-      &probe, nullptr);
-  app_.Run();
-  EXPECT_TRUE(probe.mainShown);
+  // Looks again at each idle until the held form exists.
+  EXPECT_TRUE(RunNotingMainShown(app_, G_PRIORITY_LOW + 1, [&] { return held != nullptr; }));
   EXPECT_EQ(events, (std::vector<std::string>{"create 1", "create 2", "destroy 2", "destroy 1"}));
 }
 
