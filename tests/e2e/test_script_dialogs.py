@@ -123,6 +123,10 @@ class FavouriteWhileDialogTest(ScriptDialogCase):
         window = self.program.window(favourites.FAVOURITES_CAPTION)
         shown = accessibility.find(window, "text", favourites.LIST_NAME)
         favourites.click_text(shown, "http://127.0.0.1:47831/a.html")
+        # Each step seen on its own: a click the link did not get leaves the window open, a
+        # navigation that did not start asks the server nothing.
+        favourites.wait_until_closed(self.program)
+        self.pages.wait_for_request("/a.html", timeout=20)
         self.window.wait_for_page("Page A", self.pages.url("/a.html"), 20)
 
 
