@@ -106,11 +106,12 @@ class BookmarksTest(harness.E2ECase):
         harness.wait_for(lambda: chooser not in self.program.visible_top_levels(), 10,
                          f"the {caption!r} file chooser to close")
 
-    def save_as(self, caption, path):
+    def save_as(self, caption, name):
+        """Types the name over the one the dialog offers, in the folder it shows."""
         chooser = self.program.x_window(caption)
         interact.activate(chooser)
-        interact.key("ctrl+a")  # the name the dialog offers
-        interact.type_text(str(path))
+        interact.key("ctrl+a")
+        interact.type_text(name)
         interact.key("Return")
         harness.wait_for(lambda: chooser not in self.program.visible_top_levels(), 10,
                          f"the {caption!r} file chooser to close")
@@ -182,9 +183,11 @@ class BookmarksTest(harness.E2ECase):
         self.assertEqual(lines(EXISTING), lines(self.window.text()))
 
     def test_an_export_writes_every_link_with_its_title(self):
-        path = self.folder / "exported.html"
+        # In the folder the chooser shows first, the home folder: a whole path typed would have
+        # the chooser list every folder on the way, such as a crowded /tmp.
+        path = self.profile_home / "exported.html"
         self.choose_from_context_menu("Export Bookmarks\u2026")
-        self.save_as("Export Bookmarks", path)
+        self.save_as("Export Bookmarks", path.name)
         harness.wait_for(path.exists, 10, "the exported bookmark file")
         written = path.read_text(encoding="utf-8")
         self.assertTrue(written.startswith("<!DOCTYPE NETSCAPE-Bookmark-file-1>"))
