@@ -62,7 +62,9 @@ enum class Keyword : std::uint8_t {
   kInTable,
   kRowDefaults,  // begins a table row's definition, kept as it came
   kRowEnd,
-  kCell,  // the end of a table cell
+  kCell,            // the end of a table cell
+  kNestedCell,      // the end of a cell of a table inside a cell
+  kNoNestedTables,  // a group for readers that know no nested tables: its \par ends a nested row
   kPar,
   kParagraphBreak,
   // characters

@@ -13,6 +13,11 @@ const ParagraphFormat& Paragraph::Format() const {
   return format ? *format : kPlain;
 }
 
+const KeptRtf& KeptWords::rtf() const {
+  static const KeptRtf kNone;
+  return rtf_ ? *rtf_ : kNone;
+}
+
 Document::Document() : paragraphs(1) {}
 
 std::string Document::PlainText() const {

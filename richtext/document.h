@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "richtext/field.h"
@@ -21,28 +22,6 @@ namespace richtext {
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0;
   bool operator==(const Color&) const = default;
-};
-
-struct CharFormat {
-  FontName fontName;        // "MS Sans Serif" unless set
-  int charset = 0;          // the font's character set as RTF numbers it (0 = ANSI)
-  int sizeHalfPoints = 16;  // 8 pt, which is 11 px at 96 DPI
-  bool bold = false, italic = false, underline = false, strike = false, protect = false;
-  std::optional<Color> color;  // nullopt = automatic colour
-  bool operator==(const CharFormat&) const = default;
-};
-
-// Text is UTF-8 and never holds a paragraph break. A line break inside a paragraph is
-// U+2028 LINE SEPARATOR; a tab is U+0009.
-struct Run {
-  std::string text;
-  CharFormat format;
-  // 1-based index into Document::fields when the text is that field's result, else 0.
-  std::uint32_t field = 0;
-  // 1-based index into Document::objects when the run stands for that picture or object (its
-  // text is then one U+FFFC OBJECT REPLACEMENT CHARACTER), else 0. Such a run joins no other.
-  std::uint32_t object = 0;
-  bool operator==(const Run&) const = default;
 };
 
 // RTF the document keeps without understanding it, to write it back as it came. Font and
@@ -67,6 +46,46 @@ struct KeptRtf {
   bool operator==(const KeptRtf&) const = default;
 };
 
+// Character words of other editors that the model does not read (\lang1031, \charscalex80,
+// \kerning1), in force over a run's text, in the order the file gave them: written where the
+// run's format is. Runs alike share one copy.
+class KeptWords {
+ public:
+  KeptWords() = default;
+  explicit KeptWords(KeptRtf rtf) : rtf_(std::make_shared<const KeptRtf>(std::move(rtf))) {}
+  const KeptRtf& rtf() const;
+  bool empty() const { return rtf_ == nullptr; }
+  bool operator==(const KeptWords& other) const {
+    return rtf_ == other.rtf_ || (rtf_ && other.rtf_ && *rtf_ == *other.rtf_);
+  }
+
+ private:
+  std::shared_ptr<const KeptRtf> rtf_;  // null: none
+};
+
+struct CharFormat {
+  FontName fontName;        // "MS Sans Serif" unless set
+  int charset = 0;          // the font's character set as RTF numbers it (0 = ANSI)
+  int sizeHalfPoints = 16;  // 8 pt, which is 11 px at 96 DPI
+  bool bold = false, italic = false, underline = false, strike = false, protect = false;
+  std::optional<Color> color;  // nullopt = automatic colour
+  KeptWords words;
+  bool operator==(const CharFormat&) const = default;
+};
+
+// Text is UTF-8 and never holds a paragraph break. A line break inside a paragraph is
+// U+2028 LINE SEPARATOR; a tab is U+0009.
+struct Run {
+  std::string text;
+  CharFormat format;
+  // 1-based index into Document::fields when the text is that field's result, else 0.
+  std::uint32_t field = 0;
+  // 1-based index into Document::objects when the run stands for that picture or object (its
+  // text is then one U+FFFC OBJECT REPLACEMENT CHARACTER), else 0. Such a run joins no other.
+  std::uint32_t object = 0;
+  bool operator==(const Run&) const = default;
+};
+
 // The direction a file gives a paragraph (\ltrpar, \rtlpar), which the list shows it in.
 enum class Direction : std::uint8_t { kUnmarked, kLeftToRight, kRightToLeft };
 
@@ -74,23 +93,38 @@ enum class Direction : std::uint8_t { kUnmarked, kLeftToRight, kRightToLeft };
 // use for but keeps for other editors (list membership and level, indents, alignment, the
 // list's own text such as a bullet).
 //
+// RTF kept at a place in a paragraph's text: another editor's group or word met between its
+// characters ({\*\bkmkstart x}), a tab inside a table's cell. `at` is a byte offset into the
+// paragraph's text; pieces at the same offset are in the file's order.
+struct KeptAt {
+  std::size_t at = 0;
+  KeptRtf rtf;
+  bool operator==(const KeptAt&) const = default;
+};
+
 // A paragraph in a table (\intbl) is a row, or the part of a row up to a paragraph break
 // inside a cell: each tab in its text is the end of a cell (\cell), and `rowEnds` says that
-// the row ends with it (\row). `row` is the row's definition as the file gave it before the
+// the row ends with it (\row). In a table inside a cell (\itap2 among `words`) a tab ends one of
+// its cells (\nestcell), and `nestedRowEnds` says that its row ends with the paragraph (what
+// follows \nestrow, {\nonesttables\par}, the paragraph break of readers that know no such
+// tables). `row` is the row's definition as the file gave it before the
 // row (\trowd and what follows it: cell widths \cellx, borders, shading), written again before
 // the row's first paragraph. A row the file broke off has no \row and is written so.
 struct ParagraphFormat {
   Direction direction = Direction::kUnmarked;
   bool inTable = false;
   bool rowEnds = false;
+  bool nestedRowEnds = false;
   std::string words;  // control words with their parameters, as RTF: \ls1\ilvl0\li720\qc
   KeptRtf listText;   // the {\listtext ...} or {\pntext ...} group, whole
   KeptRtf row;
-  // Groups of other editors met in the paragraph ({\*\bkmkstart ...}), written at its start.
+  // Groups of other editors met in the paragraph before its text ({\*\bkmkstart ...}), written
+  // at its start; those met after some of its text, written where they came.
   KeptRtf kept;
+  std::vector<KeptAt> keptInText;
   bool IsPlain() const {
-    return direction == Direction::kUnmarked && !inTable && words.empty() && listText.empty() &&
-           row.empty() && kept.empty();
+    return direction == Direction::kUnmarked && !inTable && !nestedRowEnds && words.empty() &&
+           listText.empty() && row.empty() && kept.empty() && keptInText.empty();
   }
   bool operator==(const ParagraphFormat&) const = default;
 };

@@ -45,6 +45,7 @@ struct FormatState {
   int color = 0;
   std::uint8_t flags = 0;
   std::uint32_t field = 0;  // 1 + the field slot whose result this text is; 0 for none
+  KeptWords words;          // other editors' character words in force
   bool operator==(const FormatState&) const = default;
 };
 
@@ -54,6 +55,7 @@ struct GroupState {
   Destination destination = Destination::kText;
   Destination outsidePair = Destination::kText;      // where a \ud inside \upr goes back to
   bool ignorable = false;                            // the group began with \*
+  bool noNestedTables = false;                       // its \par ends a nested table's row
   std::int32_t fieldGroup = -1;                      // the slot of the \field group this is in
   std::shared_ptr<const ParagraphFormat> paragraph;  // null: plain
   KeptRtf* keepInto = nullptr;                       // where kKeep text goes
@@ -709,10 +711,14 @@ class DocumentBuilder final : public RtfListener {
         state.unicodeSkip = SkipCount(parameter, wordAt_);
         break;
       case Keyword::kUnicode:
-        AppendUnicodeWord(parameter.value_or(0), wordAt_);
+        if (!parameter) return KeepInText("\\u");  // no character: kept, no fallback skipped
+        AppendUnicodeWord(*parameter, wordAt_);
         skipRemaining_ = state.unicodeSkip;
         break;
       case Keyword::kSymbol:
+        // A tab in a cell is no end of the cell, which a tab in a row's text is.
+        if (word.symbol == 0x0009 && state.paragraph && state.paragraph->inTable)
+          return KeepInText("\\tab");
         AppendChar(word.symbol);
         break;
       case Keyword::kPar:
@@ -721,13 +727,18 @@ class DocumentBuilder final : public RtfListener {
         break;
       case Keyword::kRowEnd:
       case Keyword::kCell:
+      case Keyword::kNestedCell:
       case Keyword::kInTable:
       case Keyword::kRowDefaults:
         TableWord(word.keyword, name);
         break;
+      case Keyword::kNoNestedTables:
+        state.noNestedTables = true;
+        break;
       case Keyword::kParagraphDefaults:
         state.paragraph.reset();
         paragraphsBegun_ = true;
+        paragraphDepth_ = stack_.size();
         textAtParagraphDefaults_ = TextSoFar();
         break;
       case Keyword::kParagraphWord:
@@ -855,6 +866,7 @@ class DocumentBuilder final : public RtfListener {
       case Keyword::kRowEnd:
         return EndRow();
       case Keyword::kCell:
+      case Keyword::kNestedCell:
         return AppendChar(0x0009);  // a row's cells are apart by tabs
       case Keyword::kInTable:
         return ChangeParagraph([](ParagraphFormat& paragraph) { paragraph.inTable = true; });
@@ -885,9 +897,11 @@ class DocumentBuilder final : public RtfListener {
   // The format of a paragraph that ends: the group's, with the list text met in it, and in a
   // table the row's definition.
   [[gnu::noinline]] std::shared_ptr<const ParagraphFormat> FinishedParagraph(
-      const std::shared_ptr<const ParagraphFormat>& format, bool rowEnds = false) {
+      const std::shared_ptr<const ParagraphFormat>& format, bool rowEnds = false,
+      bool nestedRowEnds = false) {
     const bool inRow = format && format->inTable;
-    const bool keptNone = listText_.empty() && paragraphKept_.empty();
+    const bool keptNone =
+        listText_.empty() && paragraphKept_.empty() && keptInText_.empty() && !nestedRowEnds;
     if (keptNone && !inRow) return format && !format->IsPlain() ? format : nullptr;
     if (keptNone && lastRow_.from == format && lastRow_.version == rowVersion_ &&
         lastRow_.ends == rowEnds)
@@ -896,6 +910,8 @@ class DocumentBuilder final : public RtfListener {
         format ? std::make_shared<ParagraphFormat>(*format) : std::make_shared<ParagraphFormat>();
     finished->listText = std::exchange(listText_, KeptRtf{});
     finished->kept = std::exchange(paragraphKept_, KeptRtf{});
+    finished->keptInText = std::exchange(keptInText_, {});
+    finished->nestedRowEnds = nestedRowEnds;
     if (!inRow) return finished;
     finished->row = rowDefinition_;
     finished->rowEnds = rowEnds;
@@ -925,7 +941,7 @@ class DocumentBuilder final : public RtfListener {
       return;
     }
     state.destination = Destination::kKeep;
-    state.keepInto = InHeader() ? &document_.header : &paragraphKept_;
+    state.keepInto = InHeader() ? &document_.header : KeptPlaceInParagraph();
     OpenKeptGroup(*state.keepInto, word, name, ignorable);
   }
 
@@ -942,13 +958,17 @@ class DocumentBuilder final : public RtfListener {
 
   // A word the model does not know: a word of the document before the first paragraph, or
   // one of its paragraph before the paragraph's text or right after a \pard (\s27, \sb0,
-  // \lang1033), where the writer puts its paragraph words. Others, and those that name a font or a
-  // colour, are dropped.
+  // \lang1033) in the group of that \pard, where the writer puts its paragraph words; those that
+  // name a font or a colour are dropped there. Another is a character word, kept with the text
+  // it is in force over.
   void KeepUnknownWord(std::string_view name, const std::optional<std::int32_t>& parameter) {
     if (name.data() == tokenizer_detail::kOverlongWord.data()) return;
     if (InHeader()) return KeepWord(document_.header, name, parameter);
+    if (!tokenizer_detail::IsLetter(name[0])) return;
     const TextPosition here = TextSoFar();
-    if (here.bytes != 0 && !(here == textAtParagraphDefaults_)) return;  // text came before it
+    const bool paragraphsOwn =
+        (here.bytes == 0 || here == textAtParagraphDefaults_) && stack_.size() <= paragraphDepth_;
+    if (!paragraphsOwn) return KeepRunWord(name, parameter);
     if (name == "f" || name == "af" || TakesColorNumber(name) ||
         !tokenizer_detail::IsLetter(name[0]))
       return;
@@ -958,6 +978,65 @@ class DocumentBuilder final : public RtfListener {
       if (parameter) paragraph.words += std::to_string(*parameter);
     });
   }
+
+  // The group's character words with `name` set anew: where the word was already in force it
+  // gives up its place, so that words said again and again do not pile up.
+  [[gnu::noinline]] void KeepRunWord(std::string_view name,
+                                     const std::optional<std::int32_t>& parameter) {
+    FormatState& format = stack_.back().format;
+    KeptRtf words = format.words.rtf();
+    RemoveWord(words, name);
+    const KeptRtf* const open = wordOpenIn_;
+    KeepWord(words, name, parameter);
+    wordOpenIn_ = open;  // the writer ends the words where text follows
+    if (words.rtf.ends_with(' ')) words.rtf.pop_back();
+    format.words = KeptWords(std::move(words));
+    formatMayDiffer_ = true;
+  }
+
+  static void RemoveWord(KeptRtf& words, std::string_view name) {
+    const std::string_view rtf = words.rtf;
+    for (std::size_t at = rtf.find('\\'); at != std::string_view::npos;
+         at = rtf.find('\\', at + 1)) {
+      const std::size_t after = at + 1 + name.size();
+      if (rtf.substr(at + 1, name.size()) != name ||
+          (after < rtf.size() && tokenizer_detail::IsLetter(rtf[after])))
+        continue;
+      std::size_t end = rtf.find('\\', after);
+      if (end == std::string_view::npos) end = rtf.size();
+      const auto shift = [&](auto& numbers) {
+        std::erase_if(numbers,
+                      [&](const auto& number) { return number.at > at && number.at <= end; });
+        for (auto& number : numbers)
+          if (number.at > end) number.at -= end - at;
+      };
+      shift(words.fonts);
+      shift(words.colors);
+      words.rtf.erase(at, end - at);
+      return;
+    }
+  }
+
+  // Where a group met in the paragraph goes: with the paragraph's start before its text, else
+  // at the place it came in the text.
+  KeptRtf* KeptPlaceInParagraph() {
+    if (TextSoFar().bytes == 0) return &paragraphKept_;
+    return &KeptAtTextEnd().rtf;
+  }
+
+  // A piece of kept RTF at the end of the text read so far in the paragraph.
+  [[gnu::noinline]] KeptAt& KeptAtTextEnd() {
+    CommitRun();
+    std::size_t at = 0;
+    for (const Run& run : document_.paragraphs.back().runs) at += run.text.size();
+    if (keptInText_.empty() || keptInText_.back().at != at) keptInText_.push_back({at, {}});
+    wordOpenIn_ = nullptr;
+    return keptInText_.back();
+  }
+
+  // A word of the text kept where it came, to be written there again (a tab in a table's cell,
+  // a \u that gives no character).
+  [[gnu::noinline]] void KeepInText(std::string_view rtf) { KeptAtTextEnd().rtf.rtf += rtf; }
 
   // A list table goes with the document, a list text with its paragraph; each whole.
   void StartKeeping(const ControlWordInfo& word, std::string_view name, bool ignorable) {
@@ -1200,7 +1279,8 @@ class DocumentBuilder final : public RtfListener {
     switch (word.keyword) {
       case Keyword::kUnicode:
         FlushInstructionBytes();
-        instructionSurrogates_.Feed(UnicodeParameter(parameter.value_or(0)), [this](char32_t c) {
+        if (!parameter) return;  // gives no character
+        instructionSurrogates_.Feed(UnicodeParameter(*parameter), [this](char32_t c) {
           encoding::AppendUtf8(InstructionText(), c);
         });
         skipRemaining_ = state.unicodeSkip;
@@ -1323,6 +1403,7 @@ class DocumentBuilder final : public RtfListener {
     resolved.underline = format.flags & kUnderlineFlag;
     resolved.strike = format.flags & kStrikeFlag;
     resolved.protect = format.flags & kProtectFlag;
+    resolved.words = format.words;
     if (format.color >= 0 && static_cast<std::size_t>(format.color) < colors_.size()) {
       resolved.color = colors_[format.color];
     }
@@ -1370,6 +1451,7 @@ class DocumentBuilder final : public RtfListener {
   [[gnu::always_inline]] void AppendByte(std::uint8_t byte, std::size_t at) {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     PrepareRun();
+
     if (singleByte_ == nullptr) [[unlikely]] {
       if (pendingBytes_.empty()) pendingAt_ = at;
       pendingBytes_ += static_cast<char>(byte);
@@ -1431,8 +1513,11 @@ class DocumentBuilder final : public RtfListener {
   void EndParagraph() {
     if (surrogates_.HasPending()) EmitLoneSurrogate();
     CommitRun();
-    if (stack_.back().paragraph || !listText_.empty() || !paragraphKept_.empty())  // rare
-      document_.paragraphs.back().format = FinishedParagraph(stack_.back().paragraph);
+    const GroupState& state = stack_.back();
+    if (state.paragraph || !listText_.empty() || !paragraphKept_.empty() || !keptInText_.empty() ||
+        state.noNestedTables)  // rare
+      document_.paragraphs.back().format =
+          FinishedParagraph(state.paragraph, false, state.noNestedTables);
     StartParagraph();
   }
 
@@ -1466,8 +1551,9 @@ class DocumentBuilder final : public RtfListener {
         if (parameter) pendingFont_.codepage = *parameter;
         break;
       case Keyword::kUnicode:
+        if (!parameter) break;  // gives no character
         DecodeFontNameBytes();
-        fontSurrogates_.Feed(UnicodeParameter(parameter.value_or(0)),
+        fontSurrogates_.Feed(UnicodeParameter(*parameter),
                              [this](char32_t c) { AddFontNameChar(c); });
         skipRemaining_ = stack_.back().unicodeSkip;
         break;
@@ -1619,8 +1705,10 @@ class DocumentBuilder final : public RtfListener {
   const KeptRtf* wordOpenIn_ = nullptr;   // kept RTF ending in a word with no blank after it
   KeptRtf listText_;                      // of the paragraph being read
   KeptRtf paragraphKept_;                 // other editors' groups in the paragraph being read
+  std::vector<KeptAt> keptInText_;        // and those after some of its text
   bool paragraphsBegun_ = false;          // a \pard or a list text was met: no more header
   TextPosition textAtParagraphDefaults_;  // where the last \pard came
+  std::size_t paragraphDepth_ = 1;        // and in which group
   KeptRtf rowDefinition_;                 // of the table row being read
   unsigned rowVersion_ = 0;
   bool capturingRow_ = false;  // words after \trowd belong to the row's definition

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -163,7 +165,7 @@ class RtfWriter {
       if (previous != nullptr) {
         // A field whose result goes on in the next paragraph stays open across the break.
         if (openField_ != 0 && fieldAfter_[i - 1] != openField_) CloseField();
-        Word(hasParagraphFormats_ && EndsRow(*previous) ? Keyword::kRowEnd : Keyword::kPar);
+        WriteParagraphEnd(*previous);
         out_ += '\n';  // ends the word as well as a space would
         pendingDelimiter_ = false;
       }
@@ -193,20 +195,94 @@ class RtfWriter {
 
   void WriteRuns(const Paragraph& paragraph) {
     cellTabs_ = paragraph.format && paragraph.format->inTable;  // a row's tabs end its cells
+    cellWord_ = Spelling(cellTabs_ && InNestedTable(*paragraph.format) ? Keyword::kNestedCell
+                                                                       : Keyword::kCell);
+    const std::vector<KeptAt>& keptInText = paragraph.Format().keptInText;
+    auto kept = keptInText.begin();
+    std::size_t offset = 0;  // of the run in the paragraph's text
     for (const Run& run : paragraph.runs) {
       if (run.text.empty()) continue;
+      const std::size_t end = offset + run.text.size();
+      while (kept != keptInText.end() && kept->at <= offset) WriteKeptInText(*kept++);
       if (FieldOf(run) != openField_) {
         if (openField_ != 0) CloseField();
         if (FieldOf(run) != 0) OpenField(FieldOf(run));
       }
+      // Words the model does not read end with a group around their run, not with a word.
+      const bool grouped = !run.format.words.empty();
+      const std::optional<CharFormat> outside = current_;
+      if (grouped) {
+        out_ += '{';
+        pendingDelimiter_ = false;
+      }
       WriteFormatChange(run.format);
       if (run.object != 0 && run.object <= document_.objects.size()) {
         WriteKept(document_.objects[run.object - 1].rtf);
-        continue;
+      } else {
+        WriteTextAmongKept(run, offset, end, kept, keptInText.end());
       }
-      WriteText(run.text, run.format.charset);
+      if (grouped) {
+        out_ += '}';
+        pendingDelimiter_ = false;
+        current_ = outside;
+      }
+      offset = end;
     }
+    while (kept != keptInText.end()) WriteKeptInText(*kept++);
     cellTabs_ = false;
+  }
+
+  // A run's text, with the pieces kept inside it at their places (moved on to a character's
+  // start where an edit left one inside a character).
+  void WriteTextAmongKept(const Run& run, std::size_t offset, std::size_t end,
+                          std::vector<KeptAt>::const_iterator& kept,
+                          std::vector<KeptAt>::const_iterator keptEnd) {
+    const std::string_view text = run.text;
+    std::size_t from = 0;
+    for (; kept != keptEnd && kept->at < end; ++kept) {
+      std::size_t cut = kept->at - offset;
+      while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+      if (cut > from) WriteText(text.substr(from, cut - from), run.format.charset);
+      from = std::max(from, cut);
+      WriteKeptInText(*kept);
+    }
+    if (from < text.size()) WriteText(text.substr(from), run.format.charset);
+  }
+
+  // Kept RTF that may end in a word (\tab): text after it needs a blank.
+  void WriteKeptInText(const KeptAt& kept) {
+    WriteKept(kept.rtf);
+    pendingDelimiter_ = EndsInWord(kept.rtf.rtf);
+  }
+
+  static bool EndsInWord(std::string_view rtf) {
+    const std::size_t slash = rtf.rfind('\\');
+    if (slash == std::string_view::npos || slash + 1 >= rtf.size()) return false;
+    if (!std::isalpha(static_cast<unsigned char>(rtf[slash + 1]))) return false;
+    return std::all_of(rtf.begin() + static_cast<std::ptrdiff_t>(slash) + 1, rtf.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    });
+  }
+
+  void WriteParagraphEnd(const Paragraph& paragraph) {
+    if (hasParagraphFormats_ && paragraph.Format().nestedRowEnds) {
+      out_ += '{';
+      Word(Keyword::kNoNestedTables);
+      Word(Keyword::kPar);
+      out_ += '}';
+      return;
+    }
+    Word(hasParagraphFormats_ && EndsRow(paragraph) ? Keyword::kRowEnd : Keyword::kPar);
+  }
+
+  // A table inside a cell is at depth 2 (\itap2) or deeper.
+  static bool InNestedTable(const ParagraphFormat& format) {
+    for (std::size_t at = format.words.find("\\itap"); at != std::string::npos;
+         at = format.words.find("\\itap", at + 1)) {
+      const char* digits = format.words.c_str() + at + 5;
+      if (std::isdigit(static_cast<unsigned char>(*digits))) return std::atoi(digits) >= 2;
+    }
+    return false;
   }
 
   static bool EndsRow(const Paragraph& paragraph) {
@@ -229,7 +305,7 @@ class RtfWriter {
       if (paragraph.format && !paragraph.format->IsPlain()) return std::nullopt;
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
-        if (run.field != 0 || run.object != 0 ||
+        if (run.field != 0 || run.object != 0 || !run.format.words.empty() ||
             !fontIndex_.contains(FontKey{run.format.fontName, run.format.charset}))
           return std::nullopt;
         if (run.format.color && !colorIndex_.contains(Pack(*run.format.color))) return std::nullopt;
@@ -392,11 +468,13 @@ class RtfWriter {
         addKept(paragraph.format->listText);
         addKept(paragraph.format->row);
         addKept(paragraph.format->kept);
+        for (const KeptAt& kept : paragraph.format->keptInText) addKept(kept.rtf);
       }
       for (const Run& run : paragraph.runs) {
         if (run.text.empty()) continue;
         addFont(run.format);
         if (run.format.color) addColor(*run.format.color);
+        if (!run.format.words.empty()) addKept(run.format.words.rtf());
       }
     }
   }
@@ -502,6 +580,10 @@ class RtfWriter {
     }
     if (format.color != before.color)
       Word(Keyword::kColor, format.color ? ColorNumber(*format.color) : 0);
+    if (!format.words.empty() && !(format.words == before.words)) {
+      WriteKept(format.words.rtf());
+      pendingDelimiter_ = true;
+    }
     current_ = format;
   }
 
@@ -563,8 +645,7 @@ class RtfWriter {
       return WriteUnicode(c);
     if ((c == 0x0009 || c == 0x2028) && !inFontTable) {
       out_ += '\\';
-      out_ +=
-          c == 0x0009 && cellTabs_ ? Spelling(Keyword::kCell) : SymbolWordFor(c);  // a row's tab
+      out_ += c == 0x0009 && cellTabs_ ? cellWord_ : SymbolWordFor(c);  // a row's tab
       pendingDelimiter_ = true;
       return;
     }
@@ -662,6 +743,7 @@ class RtfWriter {
   std::uint32_t openField_ = 0;
   bool hasParagraphFormats_ = false;  // else paragraphs are written without \pard each
   bool cellTabs_ = false;             // tabs are written as ends of table cells
+  std::string_view cellWord_;         // the word that ends one of them
   const Paragraph* paragraph_ = nullptr;
   std::optional<CharFormat> formatOutsideField_;
   std::vector<std::uint32_t> fieldAfter_;

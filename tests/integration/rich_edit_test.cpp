@@ -1156,7 +1156,10 @@ TEST_F(RichEditTest, DeletingAPictureOrATableDeletesItAndTypingInACellKeepsIt) {
   ASSERT_EQ(Rows(written).size(), 2u);
   EXPECT_EQ(Rows(written)[0].Text(), "Name\tWeb Address\tNote\t");
   EXPECT_TRUE(Rows(written)[0].Format().rowEnds);
-  EXPECT_NE(Get(File("out.ini")).find("Web Address\\cell"), std::string::npos);
+  // The cell's text keeps LibreOffice's \loch in a group of its own; the typing, in the format
+  // before it, stays outside.
+  EXPECT_NE(Get(File("out.ini")).find("\\cell Web {\\loch Address}\\cell"), std::string::npos)
+      << Get(File("out.ini"));
 
   // Both rows, their breaks with them.
   GtkTextIter first = Find(Buffer(), "Name"), last;

@@ -8,6 +8,7 @@
 
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
+#include "rtf_test_file.h"
 
 namespace richtext {
 namespace {
@@ -17,11 +18,8 @@ using Kind = InlineObject::Kind;
 const std::string kObjectCharacter = "\xEF\xBF\xBC";
 const std::string kPng = "89504e470d0a1a0a";  // a PNG's signature: its first eight bytes
 
-std::string Rtf(const std::string& body) {
-  return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}"
-         "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
-         body + "}";
-}
+using test::ExpectPiecesInOrder;
+using test::Rtf;
 
 struct PictureCase {
   const char* name;
@@ -170,8 +168,8 @@ const std::vector<TableCase> kTableCases = {
      {{"Name\tAddress\t", true, kLibreOfficeRow},
       {"Search\tx\t", true, kLibreOfficeRow},
       {"after", false, ""}},
-     {kLibreOfficeRow, "Name\\cell", "Address\\cell\\row", kLibreOfficeRow, "\\cell x\\cell\\row",
-      "after"}},
+     {kLibreOfficeRow, "\\loch Name}", "\\cell{\\loch Address}\\cell\\row", kLibreOfficeRow,
+      "\\cell x\\cell\\row", "after"}},
     {"Word's row, its definition again before \\row",
      kWordRow +
          "\\pard\\plain \\ltrpar\\ql \\intbl {A\\cell }\\pard \\intbl {B\\cell }\\pard\\plain "
@@ -224,13 +222,8 @@ TEST(RtfTables, RowsAreReadWithTheirCellsAndWrittenBackAsTheyCame) {
       EXPECT_EQ(paragraph.Format().row.rtf.empty(), c.rows[i].definition.empty()) << c.name;
     }
     const std::string written = WriteRtf(document);
-    std::size_t at = 0;
-    for (const std::string& piece : c.written) {
-      // Colour numbers are the writer's: the file's colour 1 (red) is its 1, blue its 2.
-      const std::size_t found = written.find(piece, at);
-      EXPECT_NE(found, std::string::npos) << c.name << ": " << piece << " in " << written;
-      if (found != std::string::npos) at = found + piece.size();
-    }
+    // Colour numbers are the writer's: the file's colour 1 (red) is its 1, blue its 2.
+    ExpectPiecesInOrder(written, c.written, c.name);
     EXPECT_EQ(ReadRtf(written), document) << c.name << ": " << written;
   }
 }

@@ -12,12 +12,23 @@ namespace toolkit::gtk {
 
 namespace {
 
+void AddKeyOf(std::string& key, const richtext::KeptRtf& kept) {
+  key += '\0' + kept.rtf;
+  for (const auto& font : kept.fonts)
+    key += '\0' + std::to_string(font.at) + ' ' + std::to_string(font.charset) + ' ' +
+           std::string(font.name.view());
+  for (const auto& color : kept.colors)
+    key += '\0' + std::to_string(color.at) + ' ' + char(color.color.r) + char(color.color.g) +
+           char(color.color.b);
+}
+
 std::string KeyOf(const richtext::CharFormat& f) {
   std::string key = f.fontName;
   key += '\0';
   key += std::to_string(f.charset) + ' ' + std::to_string(f.sizeHalfPoints) + ' ';
   key += static_cast<char>('0' + f.bold + 2 * f.italic + 4 * f.underline + 8 * f.strike);
   if (f.color) key += {' ', char(f.color->r), char(f.color->g), char(f.color->b)};
+  if (!f.words.empty()) AddKeyOf(key, f.words.rtf());
   return key;
 }
 
@@ -146,23 +157,19 @@ GtkTextTag* FormatTags::AddField(const richtext::Field& field) {
 
 namespace {
 
-void AddKeyOf(std::string& key, const richtext::KeptRtf& kept) {
-  key += '\0' + kept.rtf;
-  for (const auto& font : kept.fonts)
-    key += '\0' + std::to_string(font.at) + ' ' + std::to_string(font.charset) + ' ' +
-           std::string(font.name.view());
-  for (const auto& color : kept.colors)
-    key += '\0' + std::to_string(color.at) + ' ' + char(color.color.r) + char(color.color.g) +
-           char(color.color.b);
-}
-
 std::string KeyOf(const richtext::ParagraphFormat& format) {
   std::string key = std::to_string(static_cast<int>(format.direction));
   key += format.inTable ? 'T' : '-';
   key += format.rowEnds ? 'R' : '-';
+  key += format.nestedRowEnds ? 'N' : '-';
   key += '\0' + format.words;
   AddKeyOf(key, format.listText);
   AddKeyOf(key, format.row);
+  AddKeyOf(key, format.kept);
+  for (const richtext::KeptAt& kept : format.keptInText) {
+    key += '\0' + std::to_string(kept.at);
+    AddKeyOf(key, kept.rtf);
+  }
   return key;
 }
 
