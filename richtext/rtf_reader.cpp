@@ -700,10 +700,8 @@ class DocumentBuilder final : public RtfListener {
     formatMayDiffer_ = true;
     if (word.keyword == Keyword::kSkippedDestination)
       return KeepOrSkipDestination(stack_.back(), word.name, name, ignorable);
-    if (word.keyword == Keyword::kFont || word.keyword == Keyword::kColor)
-      CheckTableNumber(word.keyword, parameter);
     if (FormatWord(word.keyword, parameter) || CodepageWord(word.keyword, parameter) ||
-        DestinationWord(word.keyword))
+        DestinationWord(word.keyword) || ParagraphFormatWord(word, parameter))
       return;
     GroupState& state = stack_.back();
     switch (word.keyword) {
@@ -735,27 +733,6 @@ class DocumentBuilder final : public RtfListener {
       case Keyword::kNoNestedTables:
         state.noNestedTables = true;
         break;
-      case Keyword::kParagraphDefaults:
-        state.paragraph.reset();
-        paragraphsBegun_ = true;
-        paragraphDepth_ = stack_.size();
-        textAtParagraphDefaults_ = TextSoFar();
-        break;
-      case Keyword::kParagraphWord:
-        ChangeParagraph([&](ParagraphFormat& paragraph) {
-          paragraph.words += '\\';
-          paragraph.words += word.name;
-          if (parameter) paragraph.words += std::to_string(*parameter);
-        });
-        break;
-      case Keyword::kLeftToRightParagraph:
-      case Keyword::kRightToLeftParagraph:
-        ChangeParagraph([&](ParagraphFormat& paragraph) {
-          paragraph.direction = word.keyword == Keyword::kLeftToRightParagraph
-                                    ? Direction::kLeftToRight
-                                    : Direction::kRightToLeft;
-        });
-        break;
       case Keyword::kField:
         state.fieldGroup = static_cast<std::int32_t>(fieldSlots_.size());
         fieldSlots_.push_back({.offset = wordAt_});
@@ -766,6 +743,36 @@ class DocumentBuilder final : public RtfListener {
         break;
       default:
         break;
+    }
+  }
+
+  // The words of the paragraph's format; false for any other word.
+  bool ParagraphFormatWord(const ControlWordInfo& word,
+                           const std::optional<std::int32_t>& parameter) {
+    switch (word.keyword) {
+      case Keyword::kParagraphDefaults:
+        stack_.back().paragraph.reset();
+        paragraphsBegun_ = true;
+        paragraphDepth_ = stack_.size();
+        textAtParagraphDefaults_ = TextSoFar();
+        return true;
+      case Keyword::kParagraphWord:
+        ChangeParagraph([&](ParagraphFormat& paragraph) {
+          paragraph.words += '\\';
+          paragraph.words += word.name;
+          if (parameter) paragraph.words += std::to_string(*parameter);
+        });
+        return true;
+      case Keyword::kLeftToRightParagraph:
+      case Keyword::kRightToLeftParagraph:
+        ChangeParagraph([&](ParagraphFormat& paragraph) {
+          paragraph.direction = word.keyword == Keyword::kLeftToRightParagraph
+                                    ? Direction::kLeftToRight
+                                    : Direction::kRightToLeft;
+        });
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -794,12 +801,14 @@ class DocumentBuilder final : public RtfListener {
       case Keyword::kProtect:
         return setFlag(kProtectFlag, on);
       case Keyword::kFont:
+        CheckTableNumber(keyword, parameter);
         format.font = parameter.value_or(0);
         return true;
       case Keyword::kFontSize:
         format.size = parameter.value_or(kRtfDefaultSizeHalfPoints);
         return true;
       case Keyword::kColor:
+        CheckTableNumber(keyword, parameter);
         format.color = parameter.value_or(0);
         return true;
       default:
