@@ -55,6 +55,7 @@ struct GroupState {
   Destination destination = Destination::kText;
   Destination outsidePair = Destination::kText;      // where a \ud inside \upr goes back to
   bool ignorable = false;                            // the group began with \*
+  std::uint16_t keptFrom = 0;                        // the depth its kept group began at
   bool noNestedTables = false;                       // its \par ends a nested table's row
   std::int32_t fieldGroup = -1;                      // the slot of the \field group this is in
   std::shared_ptr<const ParagraphFormat> paragraph;  // null: plain
@@ -299,7 +300,7 @@ class DocumentBuilder final : public RtfListener {
       Note(RtfProblem::kShortFallback, BraceOffset());
     skipRemaining_ = 0;
     FlushInstruction();
-    if (stack_.size() >= kMaxRtfGroupDepth) {
+    if (stack_.size() >= kMaxRtfGroupDepth || KeptTooDeep()) {
       if (overflowDepth_ == 0) Note(RtfProblem::kNestingTooDeep, BraceOffset());
       ++overflowDepth_;
       return;
@@ -312,6 +313,14 @@ class DocumentBuilder final : public RtfListener {
     inner.ignorable = false;
     stack_.push_back(inner);
   }
+
+  // A kept group's groups go no deeper than they may where the writer puts the group (in a run's
+  // group in a link's result), so that it reads back the same from there.
+  bool KeptTooDeep() const {
+    return !stack_.empty() && stack_.back().keptFrom != 0 &&
+           stack_.size() - stack_.back().keptFrom >= kMaxRtfGroupDepth - kDeepestKeptGroup;
+  }
+  static constexpr std::size_t kDeepestKeptGroup = 8;
 
   bool OnGroupEnd() override {
     if (skipRemaining_ > 0) [[unlikely]]
@@ -950,6 +959,7 @@ class DocumentBuilder final : public RtfListener {
       return;
     }
     state.destination = Destination::kKeep;
+    state.keptFrom = static_cast<std::uint16_t>(stack_.size());
     state.keepInto = InHeader() ? &document_.header : KeptPlaceInParagraph();
     OpenKeptGroup(*state.keepInto, word, name, ignorable);
   }
@@ -1051,6 +1061,7 @@ class DocumentBuilder final : public RtfListener {
   void StartKeeping(const ControlWordInfo& word, std::string_view name, bool ignorable) {
     GroupState& state = stack_.back();
     state.destination = Destination::kKeep;
+    state.keptFrom = static_cast<std::uint16_t>(stack_.size());
     state.keepInto = word.keyword == Keyword::kListText ? &listText_ : &document_.header;
     if (word.keyword == Keyword::kListText) paragraphsBegun_ = true;
     if (word.keyword == Keyword::kListText) listText_ = KeptRtf{};  // one per paragraph
@@ -1154,6 +1165,7 @@ class DocumentBuilder final : public RtfListener {
                                             bool ignorable) {
     GroupState& state = stack_.back();
     state.destination = Destination::kKeep;
+    state.keptFrom = static_cast<std::uint16_t>(stack_.size());
     objectDepth_ = stack_.size();
     pictDepth_ = 0;
     pictureHex_.clear();

@@ -21,8 +21,9 @@ bool LooksLikeRtf(std::string_view bytes);
 
 // Reads RTF as far as it goes: unbalanced or truncated groups end the text where the input
 // ends, text after the outermost group is ignored, groups nested deeper than
-// kMaxRtfGroupDepth take the formats of the deepest group kept. Throws NotRtf unless the
-// bytes begin with "{\rtf"; any other input gives a document.
+// kMaxRtfGroupDepth take the formats of the deepest group kept (in a group kept for other
+// editors, a few levels less: it reads back the same wherever it is written). Throws NotRtf unless
+// the bytes begin with "{\rtf"; any other input gives a document.
 Document ReadRtf(std::string_view bytes);
 // The same, and what was repaired or refused on the way, in `diagnostics`.
 Document ReadRtf(std::string_view bytes, RtfDiagnostics& diagnostics);
