@@ -11,6 +11,7 @@
 #   -b BUILD_DIR  a built tree (default build/ci)
 #   CTEST_ARGS    passed on to ctest, e.g. -- -L e2e  or  -- -R e2e.test_titles
 #
+# The tree is built first, so that the runs test the program of the sources they read.
 # Each run's whole output is kept in BUILD_DIR/stress/run-N.log, and the artifacts of its
 # failed end-to-end cases in BUILD_DIR/stress/run-N-artifacts/. Exits 0 when every run was
 # green. The busy processes are ended by their pids when the script ends, however it ends.
@@ -34,6 +35,14 @@ shift $((OPTIND - 1))
 [[ "${1:-}" == -- ]] && shift
 if [[ ! -f "$build/CTestTestfile.cmake" ]]; then
   echo "stress: $build is not a built tree (cmake --preset ci && cmake --build --preset ci)" >&2
+  exit 2
+fi
+# The case files are read from the sources as they are now, the program from the tree: a tree
+# built before the last change tests an older program against newer cases.
+echo "stress: bringing $build up to date"
+if ! cmake --build "$build" -j "$((jobs < 4 ? jobs : 4))" >"$build/stress-build.log" 2>&1; then
+  tail -n 20 "$build/stress-build.log" >&2
+  echo "stress: the build failed (the whole log: $build/stress-build.log)" >&2
   exit 2
 fi
 
