@@ -52,6 +52,26 @@ ImportedEntries DroppedEntries(const toolkit::String& addresses, std::time_t now
           all.skipped + some.skipped};
 }
 
+// The list's links with their titles, as an export reads them (dates are not wanted here).
+std::vector<Suggestion> SuggestionsOfList(const richtext::Document& list) {
+  std::vector<Suggestion> entries;
+  for (auto& link : BookmarksOfList(list, [](std::string_view) { return std::nullopt; }))
+    entries.push_back({std::move(link.title), std::move(link.address)});
+  return entries;
+}
+
+// The entries of text appended to the list, its lines read as the list's paragraphs.
+std::vector<Suggestion> SuggestionsOfText(const toolkit::String& text) {
+  richtext::Document appended;
+  appended.paragraphs.clear();
+  for (std::size_t start = 0, end; start <= text.size(); start = end + 1) {
+    end = std::min(text.find_first_of("\r\n", start), text.size());
+    appended.paragraphs.push_back({{{text.substr(start, end - start), {}}}});
+    if (text.compare(end, 2, "\r\n") == 0) ++end;
+  }
+  return SuggestionsOfList(appended);
+}
+
 }  // namespace
 
 toolkit::String FavouritesPath() {
@@ -108,11 +128,17 @@ void TLauncherFrm::LoadList() {
 }
 
 void TLauncherFrm::AddEntry(const toolkit::String& entry) {
+  const bool indexed = !suggestionsStale_ && !readingForSuggestions_;
   RichEditURL1->SetAutoURLDetect(true);
   RichEditURL1->Repaint();
   RichEditURL1->Append(entry);
   SaveList();
   LoadList();
+  // The list read back is the one indexed with the entry at its end: the index grows by it.
+  if (indexed) {
+    suggestionsStale_ = false;
+    suggestions_.Append(SuggestionsOfText(entry));
+  }
 }
 
 void TLauncherFrm::RichEditURL1LinkClick(toolkit::TObject*, const toolkit::String& URL,
@@ -166,21 +192,11 @@ void TLauncherFrm::ExportBookmarkFile(const toolkit::String& path) {
   toolkit::ReplaceFileContent(path, bookmarks::WriteBookmarkFile(list));
 }
 
-namespace {
-
-// The list's links with their titles, as an export reads them (dates are not wanted here).
-std::vector<Suggestion> SuggestionsOfList(const richtext::Document& list) {
-  std::vector<Suggestion> entries;
-  for (auto& link : BookmarksOfList(list, [](std::string_view) { return std::nullopt; }))
-    entries.push_back({std::move(link.title), std::move(link.address)});
-  return entries;
-}
-
-}  // namespace
-
 void TLauncherFrm::Suggestions(const toolkit::String& typed, toolkit::TSuggestionReply reply) {
   if (std::exchange(suggestionsStale_, false)) {
+    readingForSuggestions_ = true;
     RichEditURL1->ReadContentLater([this](richtext::Document list) {
+      readingForSuggestions_ = false;
       suggestions_.Rebuild([list = std::make_shared<richtext::Document>(std::move(list))] {
         return SuggestionsOfList(*list);
       });

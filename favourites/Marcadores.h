@@ -22,6 +22,7 @@ class TLauncherFrm : public toolkit::TForm {
   void LoadList();
   // Appends an entry to the list, writes the whole list to the favourites file at once and
   // reads it back.
+  // The entry is suggested from the next key on, without the list read again.
   void AddEntry(const toolkit::String& entry);
   void RichEditURL1LinkClick(toolkit::TObject* Sender, const toolkit::String& URL,
                              toolkit::TMouseButton Button);
@@ -58,6 +59,7 @@ class TLauncherFrm : public toolkit::TForm {
   FavouritesFile file_;
   SuggestionSearch suggestions_;
   bool suggestionsStale_ = true;
+  bool readingForSuggestions_ = false;  // the list being read for the index
 };
 
 extern TLauncherFrm* LauncherFrm;

@@ -350,6 +350,17 @@ void SuggestionSearch::Rebuild(Entries entries) {
   {
     std::lock_guard lock(mutex_);
     toBuild_ = std::move(entries);
+    ++rebuilds_;
+    toAppend_.clear();  // in the list that `entries` gives
+  }
+  wake_.notify_all();
+}
+
+void SuggestionSearch::Append(std::vector<Suggestion> entries) {
+  {
+    std::lock_guard lock(mutex_);
+    toAppend_.insert(toAppend_.end(), std::make_move_iterator(entries.begin()),
+                     std::make_move_iterator(entries.end()));
   }
   wake_.notify_all();
 }
@@ -369,16 +380,20 @@ void SuggestionSearch::Build() {
     if (stopping_) return;
     Entries entries = std::move(*toBuild_);
     toBuild_.reset();
+    const std::uint64_t madeFor = rebuilds_;
     lock.unlock();
-    std::shared_ptr<const SuggestionIndex> index;
+    std::shared_ptr<SuggestionIndex> index;
     try {
-      index = std::make_shared<const SuggestionIndex>(entries());
+      std::vector<Suggestion> list = entries();
+      entries = nullptr;  // what it held goes here, not on the caller's thread
+      index = std::make_shared<SuggestionIndex>(std::move(list));
     } catch (const std::exception&) {  // no memory for it: the old index stays
     }
-    entries = nullptr;  // what it held goes here, not on the caller's thread
+    entries = nullptr;
     lock.lock();
     if (!index) continue;
     std::swap(index_, index);
+    indexOf_ = madeFor;
     if (!toAnswer_ && answered_) toAnswer_ = answered_;
     wake_.notify_all();
     lock.unlock();
@@ -390,14 +405,23 @@ void SuggestionSearch::Build() {
 void SuggestionSearch::Answer() {
   std::unique_lock lock(mutex_);
   while (true) {
-    wake_.wait(lock, [this] { return stopping_ || (toAnswer_ && index_); });
+    wake_.wait(lock, [this] { return stopping_ || (toAnswer_ && index_) || CanAppend(); });
     if (stopping_) return;
+    const std::shared_ptr<SuggestionIndex> index = index_;
+    if (CanAppend()) {
+      std::vector<Suggestion> appended = std::move(toAppend_);
+      toAppend_.clear();
+      lock.unlock();
+      index->Append(std::move(appended));
+      lock.lock();
+      if (!toAnswer_ && answered_) toAnswer_ = answered_;
+      continue;
+    }
     Request request = std::move(*toAnswer_);
     toAnswer_.reset();
     // Noted before the answer is made: an index swapped in meanwhile asks this text again,
     // not the one before it.
     answered_ = request;
-    const std::shared_ptr<const SuggestionIndex> index = index_;
     lock.unlock();
     request.reply(index->Suggest(request.typed));
     lock.lock();

@@ -94,8 +94,12 @@ class SuggestionSearch {
   SuggestionSearch(const SuggestionSearch&) = delete;
   SuggestionSearch& operator=(const SuggestionSearch&) = delete;
 
-  // Makes the index again, on another thread, of what `entries` gives there.
+  // Makes the index again, on another thread, of what `entries` gives there: the list as it
+  // is at this call.
   void Rebuild(Entries entries);
+  // The list has these entries added at its end since the last Rebuild: they are added to
+  // that one's index, and the last search is answered again.
+  void Append(std::vector<Suggestion> entries);
   // Calls `reply` on another thread with the best entries for `typed` (SuggestionIndex::Suggest),
   // once an index exists. A search that a newer one replaced before it began goes unanswered.
   void Search(std::string typed, Reply reply);
@@ -108,12 +112,16 @@ class SuggestionSearch {
   void Build();
   void Answer();
 
+  bool CanAppend() const { return !toAppend_.empty() && index_ && indexOf_ == rebuilds_; }
+
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
   std::optional<Entries> toBuild_;
+  std::uint64_t rebuilds_ = 0, indexOf_ = 0;  // Rebuild calls; the one index_ was made for
+  std::vector<Suggestion> toAppend_;          // to index_, once it is the last Rebuild's
   std::optional<Request> toAnswer_;
-  std::optional<Request> answered_;  // asked again of a newer index
-  std::shared_ptr<const SuggestionIndex> index_;
+  std::optional<Request> answered_;         // asked again of a newer index
+  std::shared_ptr<SuggestionIndex> index_;  // changed by the searching thread only
   std::thread builder_, searcher_;
 };

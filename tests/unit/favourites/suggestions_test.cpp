@@ -197,6 +197,13 @@ class Answers {
         changed_.wait_for(lock, std::chrono::seconds(60), [&] { return titles_.size() >= count; }));
     return titles_;
   }
+  // Whether an answer gives `titles` before long, as the last answers that come do.
+  bool Gives(const std::vector<std::string>& titles) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+      return std::find(titles_.begin(), titles_.end(), titles) != titles_.end();
+    });
+  }
 
  private:
   std::mutex mutex_;
@@ -240,6 +247,31 @@ TEST(SuggestionSearch, AnswersFromTheOldIndexWhileTheNewOneIsMadeAndThenAgainFro
                                                            "Decomposed Cafe\xCC\x81 Ole\xCC\x81"}));
   held.Release();  // the last search, answered again
   EXPECT_EQ(answers.First(3)[2], std::vector<std::string>{"Café Central"});
+}
+
+TEST(SuggestionSearch, SuggestsAnAddedEntryFromTheNextSearchWithoutARebuild) {
+  Answers answers;
+  SuggestionSearch search;
+  search.Rebuild([] { return kList; });
+  search.Search("zurich", answers.Reply());
+  answers.First(1);
+  search.Append({{"Zürich by night", "https://night.test/"}});
+  search.Search("zurich", answers.Reply());
+  EXPECT_TRUE(answers.Gives({"Weather in Zürich", "Zürich by night"}));
+}
+
+TEST(SuggestionSearch, AddsWhatWasAddedDuringARebuildToItsIndex) {
+  Answers answers;
+  HeldList held;
+  SuggestionSearch search;
+  search.Rebuild([] { return kList; });
+  search.Search("zurich", answers.Reply());
+  answers.First(1);
+  search.Rebuild(held.Entries({{"Zürich old town", "https://old.test/"}}));
+  search.Append({{"Zürich by night", "https://night.test/"}});  // after the list was read
+  held.Release();
+  search.Search("zurich", answers.Reply());
+  EXPECT_TRUE(answers.Gives({"Zürich old town", "Zürich by night"}));
 }
 
 TEST(SuggestionSearch, EndsWhileAnIndexIsBeingMade) {
