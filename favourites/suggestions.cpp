@@ -56,20 +56,58 @@ std::string_view AddressProper(std::string_view address) {
 // follows none.
 constexpr char kWordStart = '\x01';
 
-// Folded, every blank as a space: tabs and line breaks divide the index's entries.
-std::string FoldedField(std::string_view text) {
-  std::string folded = FoldForMatching(text);
-  std::replace_if(folded.begin(), folded.end(), IsBlank, ' ');
-  return folded;
+// Appends `text` as FoldForMatching gives it; the folded text is never longer.
+void AppendFolded(std::string& out, std::string_view text) {
+  const std::size_t before = out.size();
+  out.resize(before + text.size());
+  char* to = out.data() + before;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') {
+      *to++ = static_cast<char>(c - 'A' + 'a');
+      continue;
+    }
+    if (c >= 0xC3 && c <= 0xCD && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      const unsigned code = ((c & 0x1F) << 6) | (next & 0x3F);
+      if (code >= 0x300 && code <= 0x36F) {  // a combining accent
+        ++i;
+        continue;
+      }
+      char base = '\0';
+      if (code >= 0xC0 && code <= 0xFF) base = kLatin1Bases[code - 0xC0];
+      if (code >= 0x100 && code <= 0x17F) base = kLatinExtendedBases[code - 0x100];
+      if (base != '\0') {
+        *to++ = base;
+        ++i;
+        continue;
+      }
+    }
+    *to++ = static_cast<char>(c);
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+// Appends `text` folded, every blank as a space: tabs and line breaks divide the index.
+void AppendField(std::string& out, std::string_view text) {
+  const std::size_t before = out.size();
+  AppendFolded(out, text);
+  std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), IsBlank, ' ');
 }
 
 // `folded` with kWordStart before each of its words: "\x01cafe-\x01creme".
 void AppendMarked(std::string& out, std::string_view folded) {
-  for (std::size_t i = 0; i < folded.size(); ++i) {
-    if (IsWordCharacter(folded[i]) && (i == 0 || !IsWordCharacter(folded[i - 1])))
-      out += kWordStart;
-    out += folded[i];
+  const std::size_t before = out.size();
+  out.resize(before + 2 * folded.size());
+  char* to = out.data() + before;
+  bool inWord = false;
+  for (const char c : folded) {
+    const bool word = IsWordCharacter(c);
+    if (word && !inWord) *to++ = kWordStart;
+    *to++ = c;
+    inWord = word;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 // Where `needle` is first in text[from, until), or npos. Sixteen places at a time are looked
@@ -131,31 +169,7 @@ std::size_t LeapToEvery(std::size_t count, std::size_t from, std::size_t end, Ne
 
 std::string FoldForMatching(std::string_view text) {
   std::string folded;
-  folded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 'A' && c <= 'Z') {
-      folded += static_cast<char>(c - 'A' + 'a');
-      continue;
-    }
-    if (c >= 0xC3 && c <= 0xCD && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      const unsigned code = ((c & 0x1F) << 6) | (next & 0x3F);
-      if (code >= 0x300 && code <= 0x36F) {  // a combining accent
-        ++i;
-        continue;
-      }
-      char base = '\0';
-      if (code >= 0xC0 && code <= 0xFF) base = kLatin1Bases[code - 0xC0];
-      if (code >= 0x100 && code <= 0x17F) base = kLatinExtendedBases[code - 0x100];
-      if (base != '\0') {
-        folded += base;
-        ++i;
-        continue;
-      }
-    }
-    folded += static_cast<char>(c);
-  }
+  AppendFolded(folded, text);
   return folded;
 }
 
@@ -165,6 +179,14 @@ SuggestionIndex::SuggestionIndex(std::vector<Suggestion> entries, const std::ato
   titles_.start.reserve(entries_.size() + 1);
   proper_.start.reserve(entries_.size() + 1);
   schemeOf_.reserve(entries_.size());
+  std::size_t titles = 0, addresses = 0;  // folding makes no text longer
+  for (const Suggestion& entry : entries_) {
+    titles += entry.title.size() + 1;
+    addresses += entry.address.size() + 1;
+  }
+  folded_.text.reserve(titles + addresses);
+  titles_.text.reserve(2 * titles);  // a mark at most before each byte; the rest never touched
+  proper_.text.reserve(addresses);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (stop != nullptr && i % 4096 == 0 && stop->load()) throw Stopped();
     Add(entries_[i]);
@@ -179,20 +201,29 @@ void SuggestionIndex::Append(std::vector<Suggestion> entries) {
 }
 
 void SuggestionIndex::Add(const Suggestion& entry) {
-  const std::string title = FoldedField(entry.title);
-  const std::string address = FoldedField(entry.address);
-  const std::string_view proper = AddressProper(address);
-  folded_.text.append(title).append(1, '\t').append(address).append(1, '\n');
+  std::string& all = folded_.text;
+  const std::size_t titleAt = all.size();
+  AppendField(all, entry.title);
+  const std::size_t addressAt = all.size() + 1;
+  AppendField(all.append(1, '\t'), entry.address);
+  all.append(1, '\n');
   folded_.EndEntry();
+  const std::string_view title(all.data() + titleAt, addressAt - 1 - titleAt);
+  const std::string_view address(all.data() + addressAt, all.size() - 1 - addressAt);
+  const std::string_view proper = AddressProper(address);
   AppendMarked(titles_.text.append(1, '\n'), title);
   titles_.EndEntry();
   proper_.text.append(1, '\n').append(proper);
   proper_.EndEntry();
-  const auto [scheme, added] =
-      schemeIds_.try_emplace(address.substr(0, address.size() - proper.size()),
-                             static_cast<std::uint32_t>(schemes_.size()));
-  if (added) schemes_.push_back(scheme->first);
-  schemeOf_.push_back(scheme->second);
+  const std::string_view scheme(address.data(), address.size() - proper.size());
+  if (!schemeOf_.empty() && schemes_[schemeOf_.back()] == scheme) {  // mostly as the last one
+    schemeOf_.push_back(schemeOf_.back());
+    return;
+  }
+  const auto [known, added] =
+      schemeIds_.try_emplace(std::string(scheme), static_cast<std::uint32_t>(schemes_.size()));
+  if (added) schemes_.push_back(known->first);
+  schemeOf_.push_back(known->second);
 }
 
 // Hits come in order and mostly close together: a few steps forward, else a binary search.
