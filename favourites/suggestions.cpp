@@ -417,8 +417,8 @@ void SuggestionSearch::Build() {
     try {
       std::vector<Suggestion> list = entries();
       entries = nullptr;  // what it held goes here, not on the caller's thread
-      index = std::make_shared<SuggestionIndex>(std::move(list));
-    } catch (const std::exception&) {  // no memory for it: the old index stays
+      index = std::make_shared<SuggestionIndex>(std::move(list), &stopping_);
+    } catch (const std::exception&) {  // no memory for it, or the end: the old index stays
     }
     entries = nullptr;
     lock.lock();

@@ -89,7 +89,7 @@ class SuggestionSearch {
   using Reply = std::function<void(std::vector<Suggestion>)>;
 
   SuggestionSearch();
-  // Waits for the work under way.
+  // Waits for the work under way; an index being made stops early.
   ~SuggestionSearch();
   SuggestionSearch(const SuggestionSearch&) = delete;
   SuggestionSearch& operator=(const SuggestionSearch&) = delete;

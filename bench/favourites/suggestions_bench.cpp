@@ -1,8 +1,13 @@
 // The address box's suggestions over a list of 1,000,000 entries: the index made after a
-// change, and each key's search for texts with many, few and no matches.
+// change, the end of the program while it is made, and each key's search for texts with many,
+// few and no matches.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "favourites/suggestions.h"
@@ -33,6 +38,26 @@ void BM_MakeIndex(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SuggestionIndex(list));
 }
 BENCHMARK(BM_MakeIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// How long the end of the program waits for an index being made.
+void BM_EndWhileMakingIndex(benchmark::State& state) {
+  const auto list = std::make_shared<const std::vector<Suggestion>>(List());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto search = std::make_unique<SuggestionSearch>();
+    std::atomic<bool> read = false;
+    search->Rebuild([list, &read] {
+      std::vector<Suggestion> copy = *list;
+      read = true;
+      return copy;
+    });
+    while (!read) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the index's making
+    state.ResumeTiming();
+    search.reset();
+  }
+}
+BENCHMARK(BM_EndWhileMakingIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Suggest(benchmark::State& state, const char* typed) {
   const SuggestionIndex& index = Index();
