@@ -4,7 +4,9 @@ Favoritas window, the longest stall of the UI thread, Add, the shutdown write an
 list adds, for lists of 0, 10,000, 100,000 and 1,000,000 entries.
 
 Find in the list comes from favourites-find (beside favourites-showing): the copy of the text
-at Ctrl+F, and the median time from a key typed into the find bar to its count.
+at Ctrl+F, and the median time from a key typed into the find bar to its count. The address
+box's suggestions come from favourites-suggest (beside it too): the median and the longest
+time from a key to its suggestions, once the list is indexed.
 
 Start-up is measured as bench/startup/startup_bench.py measures it (its functions are used
 here): from spawning the browser to its start page's onload, each size in a folder of its
@@ -105,13 +107,14 @@ def measure_window(args, entries):
     raise RuntimeError(f"favourites-showing {entries} said nothing: {done.stderr[-2000:]}")
 
 
-def measure_find(args, entries):
-    finder = os.path.join(os.path.dirname(args.showing), "favourites-find")
-    done = subprocess.run([finder, str(entries)], capture_output=True, text=True, timeout=1800)
+def measure_beside(args, program, entries):
+    """The JSON line of a benchmark beside favourites-showing, run over `entries` entries."""
+    path = os.path.join(os.path.dirname(args.showing), program)
+    done = subprocess.run([path, str(entries)], capture_output=True, text=True, timeout=1800)
     for line in done.stdout.splitlines():
         if line.startswith("{"):
             return json.loads(line)
-    raise RuntimeError(f"favourites-find {entries} said nothing: {done.stderr[-2000:]}")
+    raise RuntimeError(f"{program} {entries} said nothing: {done.stderr[-2000:]}")
 
 
 def median(values):
@@ -134,6 +137,8 @@ def print_table(rows):
         ("Ctrl+F ms", lambda r: f"{r['find']['show_bar_ms']:.0f}"),
         ("find key/count ms", lambda r: "{:.1f}/{:.0f}".format(r["find"]["key_ui_ms"],
                                                               r["find"]["key_count_ms"])),
+        ("suggest key/max ms", lambda r: "{:.1f}/{:.1f}".format(
+            r["suggest"]["key_answer_ms"], r["suggest"]["key_answer_max_ms"])),
         ("+RSS created/idle/shown MiB", lambda r: "{:.0f}/{:.0f}/{:.0f}".format(
             r["rss_created_mib"] - base["rss_created_mib"],
             r["rss_idle_mib"] - base["rss_idle_mib"],
@@ -159,7 +164,8 @@ def main(argv):
         rows = []
         for side, entries in zip(sides, sizes):
             row = measure_window(args, entries)
-            row["find"] = measure_find(args, max(entries, 1))
+            row["find"] = measure_beside(args, "favourites-find", max(entries, 1))
+            row["suggest"] = measure_beside(args, "favourites-suggest", max(entries, 1))
             row["startup_s"] = median(side.times_s)
             row["startup_runs"] = side.times_s
             row["tree_rss_mib"] = median(side.peak_rss) / startup_bench.MIB
