@@ -227,13 +227,31 @@ def open_favourites(program, timeout=DEFAULT_TIMEOUT_S):
     return FavouritesWindow(program, x_window, accessible_list)
 
 
-def character_centre(accessible, offset):
-    from gi.repository import Atspi
-    box = Atspi.Text.get_character_extents(accessibility.fresh(accessible), offset,
-                                           Atspi.CoordType.SCREEN)
-    if box.width <= 0 or box.height <= 0:
-        raise AssertionError(f"character {offset} of the text has no area on the screen")
+def character_centre(accessible, offset, timeout=DEFAULT_TIMEOUT_S):
+    """Screen point at the middle of the character, once the view has laid out its line.
+
+    Text put into a view as its window shows is laid out at the view's next idle; until
+    then the view places every line at the first line's top, and a click there lands on
+    the first line.
+    """
+    box = wait_for(lambda: _laid_out_box(accessible, offset), timeout,
+                   f"character {offset} of the text laid out on the screen")
     return box.x + box.width // 2, box.y + box.height // 2
+
+
+def _laid_out_box(accessible, offset):
+    """The character's box on the screen, or None while it has no area or its line does not
+    lie below the line before it."""
+    from gi.repository import Atspi
+    text = accessibility.fresh(accessible)
+    box = Atspi.Text.get_character_extents(text, offset, Atspi.CoordType.SCREEN)
+    if box.width <= 0 or box.height <= 0:
+        return None
+    line_break = accessibility.text(accessible).rfind("\n", 0, offset)
+    if line_break < 0:
+        return box
+    above = Atspi.Text.get_character_extents(text, line_break, Atspi.CoordType.SCREEN)
+    return box if above.height > 0 and above.y + above.height <= box.y else None
 
 
 def is_on_screen(accessible, offset):
