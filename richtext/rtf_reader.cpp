@@ -288,7 +288,9 @@ class DocumentBuilder final : public RtfListener {
     if (paragraphs.size() < 2 || !paragraphs.back().runs.empty()) return;
     const ParagraphFormat& before = paragraphs[paragraphs.size() - 2].Format();
     const ParagraphFormat& last = paragraphs.back().Format();
-    if (!before.inTable || !before.rowEnds || !last.inTable || last.rowEnds) return;
+    if (!before.inTable || !before.rowEnds || !last.inTable || last.rowEnds ||
+        !last.keptInText.empty())
+      return;
     auto plain = std::make_shared<ParagraphFormat>(last);
     plain->inTable = false;
     plain->row = KeptRtf{};
@@ -725,7 +727,7 @@ class DocumentBuilder final : public RtfListener {
       case Keyword::kSymbol:
         // A tab in a cell is no end of the cell, which a tab in a row's text is.
         if (word.symbol == 0x0009 && state.paragraph && state.paragraph->inTable)
-          return KeepInText("\\tab");
+          return KeepTabInCell();
         AppendChar(word.symbol);
         break;
       case Keyword::kPar:
@@ -918,6 +920,7 @@ class DocumentBuilder final : public RtfListener {
       const std::shared_ptr<const ParagraphFormat>& format, bool rowEnds = false,
       bool nestedRowEnds = false) {
     const bool inRow = format && format->inTable;
+    if (!inRow && !keptInText_.empty()) TabsBackIntoText();
     const bool keptNone =
         listText_.empty() && paragraphKept_.empty() && keptInText_.empty() && !nestedRowEnds;
     if (keptNone && !inRow) return format && !format->IsPlain() ? format : nullptr;
@@ -1048,7 +1051,9 @@ class DocumentBuilder final : public RtfListener {
     CommitRun();
     std::size_t at = 0;
     for (const Run& run : document_.paragraphs.back().runs) at += run.text.size();
-    if (keptInText_.empty() || keptInText_.back().at != at) keptInText_.push_back({at, {}});
+    if (keptInText_.empty() || keptInText_.back().at != at ||
+        keptInText_.back().rtf.rtf == kCellTab)
+      keptInText_.push_back({at, {}});
     wordOpenIn_ = nullptr;
     return keptInText_.back();
   }
@@ -1056,6 +1061,50 @@ class DocumentBuilder final : public RtfListener {
   // A word of the text kept where it came, to be written there again (a tab in a table's cell,
   // a \u that gives no character).
   [[gnu::noinline]] void KeepInText(std::string_view rtf) { KeptAtTextEnd().rtf.rtf += rtf; }
+
+  // A tab in a cell is kept alone, for the paragraph may prove to be in no table after all.
+  static constexpr std::string_view kCellTab = "\\tab";
+  void KeepTabInCell() {
+    KeptAtTextEnd();
+    if (!keptInText_.back().rtf.empty()) keptInText_.push_back({keptInText_.back().at, {}});
+    keptInText_.back().rtf.rtf = kCellTab;
+  }
+
+  // Tabs kept as no ends of cells go back into the text of a paragraph in no table.
+  [[gnu::noinline]] void TabsBackIntoText() {
+    std::vector<KeptAt> kept;
+    std::size_t added = 0;
+    for (KeptAt& piece : keptInText_) {
+      piece.at += added;
+      if (piece.rtf.rtf != kCellTab) {
+        kept.push_back(std::move(piece));
+        continue;
+      }
+      InsertTab(piece.at);
+      ++added;
+    }
+    keptInText_ = std::move(kept);
+  }
+
+  // Into the text run at `at`, else a run of its own in the format of the run before.
+  void InsertTab(std::size_t at) {
+    auto& runs = document_.paragraphs.back().runs;
+    std::size_t start = 0, index = 0;
+    for (; index < runs.size() && start <= at; ++index) {
+      Run& run = runs[index];
+      const std::size_t end = start + run.text.size();
+      if (run.object == 0 && at <= end) {
+        run.text.insert(at - start, 1, '\t');
+        return;
+      }
+      start = end;
+    }
+    if (start > at) --index;  // the object that begins at `at`
+    const Run* beside = index > 0 ? &runs[index - 1] : runs.empty() ? nullptr : &runs[index];
+    Run tab{"\t", beside ? beside->format : activeFormat_, beside ? beside->field : activeField_};
+    runs.push_back(std::move(tab));
+    std::rotate(runs.begin() + static_cast<std::ptrdiff_t>(index), runs.end() - 1, runs.end());
+  }
 
   // A list table goes with the document, a list text with its paragraph; each whole.
   void StartKeeping(const ControlWordInfo& word, std::string_view name, bool ignorable) {

@@ -82,6 +82,14 @@ const std::vector<KeptCase> kCases = {
      "ab\t\n",
      {"{\\fldrslt", "a\\tab b}}", "\\cell\\row"}},
     {"a tab outside a table stays text", "a\\tab b\\par", "a\tb\n", {"a\\tab b\\par"}},
+    {"a tab in a paragraph a \\pard takes out of its table",
+     "\\intbl a\\tab b\\pard c\\par",
+     "a\tbc\n",
+     {"a\\tab bc\\par"}},
+    {"such a tab between pictures",
+     "\\intbl {\\pict\\pngblip 00}\\tab{\\pict\\pngblip 01}\\pard\\par",
+     "\xEF\xBF\xBC\t\xEF\xBF\xBC\n",
+     {"00}\\tab{\\pict"}},
     {"\\u with no number gives no character", "a\\u-b\\u c\\par", "a-bc\n", {"a\\u -b\\u c\\par"}},
 };
 
