@@ -11,18 +11,7 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake --preset ci
 cmake --preset ci-sanitize
-cmake --build --preset ci -j "$jobs"
 
-# The end-to-end files wait on the program far more than they compute: the sanitized tree
-# builds in the cores they leave idle, at the lowest priority so that it never holds them up,
-# and its tests follow. A few end-to-end files run on the sanitized program, so a fault at
-# exit cannot come back unseen: start and close, windows a page opens, script dialogs,
-# downloads. All of them: tests/sanitized-e2e.sh.
-sanitized_checks() {
-  nice -n 19 cmake --build --preset ci-sanitize -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/ci-sanitize --output-on-failure -j "$jobs" -L unit
-  tests/sanitized-e2e.sh 'e2e\.test_(startup|new_windows|script_dialogs|downloads|download_questions)$'
-}
 # What runs in the background is ended with this script, however it ends: first the command
 # itself, so that it starts nothing more, then what it had started, each by its pid (a desktop
 # session ends what it started when it is ended).
@@ -45,9 +34,22 @@ trap end_background EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# The sanitized tree builds beside the first one at the lowest priority, so that it takes only
+# the cores the first tree's build and then its tests leave idle (the end-to-end files wait on
+# the program far more than they compute); its tests follow. A few end-to-end files run on
+# the sanitized program, so a fault at exit cannot come back unseen: start and close, windows
+# a page opens, script dialogs, downloads. All of them: tests/sanitized-e2e.sh.
+sanitized_checks() {
+  nice -n 19 cmake --build --preset ci-sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/ci-sanitize --output-on-failure -j "$jobs" -L unit
+  tests/sanitized-e2e.sh \
+    'e2e\.test_(startup|new_windows|new_windows_shown|script_dialogs|downloads|download_questions)$'
+}
 sanitized_log=build/ci-sanitize/checks.log
 sanitized_checks >"$sanitized_log" 2>&1 &
 background+=($!)
+
+cmake --build --preset ci -j "$jobs"
 # In the background too, so that a signal ends the script at once instead of after the tests.
 ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 900 &
 background+=($!)
