@@ -211,6 +211,7 @@ void SuggestionIndex::Add(const Suggestion& entry) {
   const std::string_view title(all.data() + titleAt, addressAt - 1 - titleAt);
   const std::string_view address(all.data() + addressAt, all.size() - 1 - addressAt);
   const std::string_view proper = AddressProper(address);
+  blankInAddress_ = blankInAddress_ || address.find(' ') != std::string_view::npos;
   AppendMarked(titles_.text.append(1, '\n'), title);
   titles_.EndEntry();
   proper_.text.append(1, '\n').append(proper);
@@ -277,6 +278,7 @@ std::vector<Suggestion> SuggestionIndex::Suggest(std::string_view typed, std::si
 std::vector<std::size_t> SuggestionIndex::AddressStarts(const std::string& text,
                                                         std::size_t most) const {
   std::vector<std::size_t> best;
+  if (!blankInAddress_ && text.find(' ') != std::string::npos) return best;
   SchemeStarts(text, best, most);
   const std::string needle = '\n' + text;
   for (std::size_t entry = proper_.Next(needle, 0, Bound(best, most, size()));

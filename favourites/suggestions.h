@@ -78,6 +78,7 @@ class SuggestionIndex {
   std::vector<std::string> schemes_{""};  // what the addresses' proper parts leave out
   std::unordered_map<std::string, std::uint32_t> schemeIds_{{"", 0}};
   std::vector<std::uint32_t> schemeOf_;  // each entry's, in schemes_
+  bool blankInAddress_ = false;          // else no address starts with words typed
 };
 
 // The index made and searched on threads of its own, so that neither a key nor a change of the

@@ -161,6 +161,14 @@ TEST(SuggestionIndex, GivesWhatEveryEntryRankedGivesForLongLists) {
   }
 }
 
+TEST(SuggestionIndex, RanksAnAddressWithABlankThatStartsWithTheWordsFirst) {
+  const SuggestionIndex index({{"my notes", "file:///home/my notes.txt"},
+                               {"other", "file:///home/my%20notes.txt"},
+                               {"late", "my notes/x"}});
+  EXPECT_EQ((std::vector<std::string>{"late", "my notes", "other"}),
+            Titles(index.Suggest("my notes")));
+}
+
 TEST(SuggestionIndex, FindsAppendedEntriesAsIfTheyHadBeenThereFromTheStart) {
   std::vector<Suggestion> first(kList.begin(), kList.begin() + 3);
   SuggestionIndex index(first);
