@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <exception>
 #include <iterator>
@@ -110,14 +110,43 @@ void AppendMarked(std::string& out, std::string_view folded) {
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-// Where `needle` is first in text[from, until), or npos. Sixteen places at a time are looked
-// at for the needle's first and last bytes together, which a library's search does not do:
+#if defined(__x86_64__)
+// The first place in base[at, until) where the needle's first and last bytes are and the rest
+// between them too, 32 places at a time; `at` is left where fewer than 32 are left to look at.
+__attribute__((target("avx2"))) std::size_t FindWide(const char* base, std::size_t& at,
+                                                     std::size_t until, std::string_view needle) {
+  const std::size_t last = needle.size() - 1;
+  const __m256i first = _mm256_set1_epi8(needle.front()), end = _mm256_set1_epi8(needle.back());
+  for (; at + last + 32 <= until; at += 32) {
+    const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + at));
+    const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + at + last));
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, end))));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(base + hit + 1, needle.data() + 1, last - 1) == 0) return hit;
+    }
+  }
+  return std::string::npos;
+}
+
+const bool kWide = __builtin_cpu_supports("avx2");
+#endif
+
+// Where `needle` is first in text[from, until), or npos. Many places at a time are looked at
+// for the needle's first and last bytes together, which a library's search does not do:
 // short needles that start with a separator are most of what is looked for here.
 std::size_t Find(const std::string& text, std::string_view needle, std::size_t from,
                  std::size_t until) {
   if (from >= until || until - from < needle.size()) return std::string::npos;
   const char* const base = text.data();
   std::size_t at = from;
+#if defined(__x86_64__)
+  if (kWide && needle.size() > 1) {
+    if (const std::size_t hit = FindWide(base, at, until, needle); hit != std::string::npos)
+      return hit;
+  }
+#endif
 #if defined(__SSE2__)
   if (const std::size_t last = needle.size() - 1; last > 0) {
     const __m128i first = _mm_set1_epi8(needle.front()), end = _mm_set1_epi8(needle.back());
