@@ -9,11 +9,26 @@
 namespace toolkit::webkit {
 namespace {
 
-constexpr char kSwitch[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
+// Each is set the same way: the table runs for each, the other one not set at the start.
+constexpr const char* kSwitches[] = {"WEBKIT_DISABLE_COMPOSITING_MODE",
+                                     "WEBKIT_DISABLE_DMABUF_RENDERER"};
 constexpr char kNote[] = "TAMLO_OWN_ENGINE_SWITCH";
 
 std::optional<std::string> Value(const char* value) {
   return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The note with "%s" replaced by the switch's name.
+std::string NoteFor(const char* pattern, const std::string& name) {
+  std::string note = pattern;
+  if (std::size_t at = note.find("%s"); at != std::string::npos) note.replace(at, 2, name);
+  return note;
+}
+
+bool NoteNames(const std::string& name) {
+  const char* note = std::getenv(kNote);
+  std::string items = "," + std::string(note ? note : "") + ",";
+  return items.find("," + name + ",") != std::string::npos;
 }
 
 void SetOrUnset(const char* name, const char* value) {
@@ -38,7 +53,8 @@ struct SwitchCase {
   const char* name;
   bool machineHasGpu;
   const char* valueAtStart;   // the user's, or inherited with the note; nullptr: not set
-  const char* inheritedNote;  // as a copy started by the program inherits it; nullptr: none
+  const char* inheritedNote;  // as a copy started by the program inherits it ("%s": the
+                              // switch's name); nullptr: none
   std::optional<std::string> engineSees;
   std::optional<std::string> launchedProgramSees;
   bool copyItStartsIsTold;  // a copy of the program started from this one knows it set it
@@ -50,28 +66,44 @@ const SwitchCase kSwitchCases[] = {
     {"no GPU, the user turned it off already", false, "1", nullptr, "1", "1", false},
     {"a GPU: WebKit chooses", true, nullptr, nullptr, std::nullopt, std::nullopt, false},
     {"a GPU, the user turned compositing off", true, "1", nullptr, "1", "1", false},
-    {"a copy the program started: its switch is not the user's", false, "1", kSwitch, "1",
+    {"a copy the program started: its switch is not the user's", false, "1", "%s", "1",
      std::nullopt, true},
-    {"a copy, the user's value since then", false, "0", kSwitch, "0", "0", false},
-    {"a copy where a GPU is: WebKit chooses", true, "1", kSwitch, std::nullopt, std::nullopt,
-     false},
+    {"a copy, the user's value since then", false, "0", "%s", "0", "0", false},
+    {"a copy where a GPU is: WebKit chooses", true, "1", "%s", std::nullopt, std::nullopt, false},
+    {"a note naming it after another", true, "1", "OTHER,%s", std::nullopt, std::nullopt, false},
+    {"a note naming it before another", true, "1", "%s,OTHER", std::nullopt, std::nullopt, false},
     {"a note naming something else", false, "1", "OTHER", "1", "1", false},
+    {"a note naming a longer name", false, "1", "%s_X", "1", "1", false},
 };
 
-TEST(PrepareEngineEnvironment, SetsTheSwitchWithoutAGpuAndKeepsTheUsersOwn) {
-  for (const SwitchCase& row : kSwitchCases) {
-    SCOPED_TRACE(row.name);
-    SetOrUnset(kSwitch, row.valueAtStart);
-    SetOrUnset(kNote, row.inheritedNote);
-    PrepareEngineEnvironment(row.machineHasGpu);
-    EXPECT_EQ(row.engineSees, Value(std::getenv(kSwitch)));
-    EXPECT_EQ(row.launchedProgramSees, SeenByLaunchedProgram(kSwitch));
-    EXPECT_EQ(std::nullopt, SeenByLaunchedProgram(kNote));
-    EXPECT_EQ(row.copyItStartsIsTold,
-              Value(std::getenv(kNote)) == std::optional<std::string>(kSwitch));
+TEST(PrepareEngineEnvironment, SetsEachSwitchWithoutAGpuAndKeepsTheUsersOwn) {
+  for (const char* tested : kSwitches) {
+    for (const SwitchCase& row : kSwitchCases) {
+      SCOPED_TRACE(std::string(tested) + ": " + row.name);
+      for (const char* name : kSwitches) unsetenv(name);
+      SetOrUnset(tested, row.valueAtStart);
+      std::string note = row.inheritedNote ? NoteFor(row.inheritedNote, tested) : "";
+      SetOrUnset(kNote, row.inheritedNote ? note.c_str() : nullptr);
+      PrepareEngineEnvironment(row.machineHasGpu);
+      EXPECT_EQ(row.engineSees, Value(std::getenv(tested)));
+      EXPECT_EQ(row.launchedProgramSees, SeenByLaunchedProgram(tested));
+      EXPECT_EQ(std::nullopt, SeenByLaunchedProgram(kNote));
+      EXPECT_EQ(row.copyItStartsIsTold, NoteNames(tested));
+    }
   }
-  unsetenv(kSwitch);
+  for (const char* name : kSwitches) unsetenv(name);
   unsetenv(kNote);
+}
+
+// The note a copy inherits names every switch the program set, so the copy forgets them all.
+TEST(PrepareEngineEnvironment, ACopyWhereAGpuIsForgetsEverySwitchTheProgramSet) {
+  for (const char* name : kSwitches) unsetenv(name);
+  unsetenv(kNote);
+  PrepareEngineEnvironment(false);
+  for (const char* name : kSwitches) EXPECT_EQ("1", Value(std::getenv(name))) << name;
+  PrepareEngineEnvironment(true);
+  for (const char* name : kSwitches) EXPECT_EQ(std::nullopt, Value(std::getenv(name))) << name;
+  EXPECT_EQ(std::nullopt, Value(std::getenv(kNote)));
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ bool MachineHasGpu();
 // (WEBKIT_DISABLE_COMPOSITING_MODE), the choice each view makes anyway (compositing.h). Made
 // per view only, it left WebKit probing GL when its context is created: Mesa's software
 // driver loaded, an EGL display and a GLX context made, some 140 ms on the way to the first
-// page here. A value the user set is kept. A note beside the switch names it as the program's
-// own, so a copy of the program started from this one (which inherits both) does not take it
+// page here. With it goes the DMA-BUF renderer (WEBKIT_DISABLE_DMABUF_RENDERER), which only
+// composited pages use: probed at the first load, it cost the UI process some 4 MiB. A value
+// the user set is kept. A note beside the switches names those that are the program's own,
+// so a copy of the program started from this one (which inherits them) does not take them
 // for the user's and makes its own choice.
 void PrepareEngineEnvironment(bool machineHasGpu);
 
