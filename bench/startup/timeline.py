@@ -17,6 +17,7 @@ marks and their writes cost a little time themselves).
 """
 
 import argparse
+import contextlib
 import http.server
 import os
 import re
@@ -50,6 +51,22 @@ def parse_sides(words):
         sides.append((label, settings, rest))
         current = []
     return sides
+
+
+@contextlib.contextmanager
+def start_page_served(port, prefix):
+    """The onload clock and a fresh work folder, the start page served on 127.0.0.1 meanwhile."""
+    clock = bench.OnloadClock()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), bench.make_handler(clock))
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield clock, work
+    finally:
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def run_once(command, env, clock, folder, args):
@@ -87,26 +104,29 @@ def numbered(marks):
     return out
 
 
-def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--marks", required=True, help="the startup-marks library")
-    parser.add_argument("--runs", type=int, default=10)
+def parse_arguments(argv, doc, runs, settle, settle_help, add_own=None):
+    """The options a side-by-side tool shares, its own (add_own), and the parsed sides."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=runs)
     parser.add_argument("--port", type=int, default=47831)
     parser.add_argument("--timeout", type=float, default=30.0)
-    parser.add_argument("--settle", type=float, default=0.3,
-                        help="seconds the run goes on after the onload")
+    parser.add_argument("--settle", type=float, default=settle, help=settle_help)
     parser.add_argument("--grace", type=float, default=5.0)
+    if add_own:
+        add_own(parser)
     parser.add_argument("sides", nargs=argparse.REMAINDER)
     args = parser.parse_args(argv)
-    sides = parse_sides([word for word in args.sides if word != "--"])
+    return args, parse_sides([word for word in args.sides if word != "--"])
+
+
+def main(argv):
+    args, sides = parse_arguments(
+        argv, __doc__, 10, 0.3, "seconds the run goes on after the onload",
+        lambda parser: parser.add_argument("--marks", required=True,
+                                           help="the startup-marks library"))
     marks_library = os.path.abspath(args.marks)
 
-    clock = bench.OnloadClock()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), bench.make_handler(clock))
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="tamlo-startup-timeline.")
-    try:
+    with start_page_served(args.port, "tamlo-startup-timeline.") as (clock, work):
         base_env = bench.run_environment(work)
         prepared = []
         for n, (label, settings, command) in enumerate(sides):
@@ -126,10 +146,6 @@ def main(argv):
             for step, times in sorted(steps.items(), key=lambda item: statistics.median(item[1])):
                 print(f"  {statistics.median(times) * 1000:7.1f} ({min(times) * 1000:6.1f}-"
                       f"{max(times) * 1000:6.1f})  {step}")
-    finally:
-        server.shutdown()
-        server.server_close()
-        shutil.rmtree(work, ignore_errors=True)
     return 0
 
 
