@@ -1,5 +1,10 @@
 #include "richtext/document.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
 namespace richtext {
 
 std::string Paragraph::Text() const {
@@ -13,9 +18,49 @@ const ParagraphFormat& Paragraph::Format() const {
   return format ? *format : kPlain;
 }
 
+namespace {
+
+// Every set of words read, never freed: files hold few, and the same ones again.
+struct WordsTable {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<const KeptRtf>> words;
+  std::map<std::string, std::uint32_t> indexByKey;
+};
+
+WordsTable& Words() {
+  static WordsTable* table = new WordsTable;  // outlives every document
+  return *table;
+}
+
+std::string KeyOf(const KeptRtf& rtf) {
+  std::string key = rtf.rtf;
+  for (const KeptRtf::Font& font : rtf.fonts)
+    key += '\0' + std::to_string(font.at) + ' ' + std::to_string(font.charset) + ' ' +
+           std::string(font.name.view());
+  for (const KeptRtf::ColorNumber& color : rtf.colors)
+    key += '\0' + std::to_string(color.at) + ' ' + char(color.color.r) + char(color.color.g) +
+           char(color.color.b);
+  return key;
+}
+
+}  // namespace
+
+KeptWords::KeptWords(const KeptRtf& rtf) {
+  if (rtf.empty()) return;
+  WordsTable& table = Words();
+  const std::lock_guard lock(table.mutex);
+  const auto [found, added] =
+      table.indexByKey.try_emplace(KeyOf(rtf), static_cast<std::uint32_t>(table.words.size() + 1));
+  if (added) table.words.push_back(std::make_unique<const KeptRtf>(rtf));
+  index_ = found->second;
+}
+
 const KeptRtf& KeptWords::rtf() const {
   static const KeptRtf kNone;
-  return rtf_ ? *rtf_ : kNone;
+  if (index_ == 0) return kNone;
+  WordsTable& table = Words();
+  const std::lock_guard lock(table.mutex);
+  return *table.words[index_ - 1];
 }
 
 Document::Document() : paragraphs(1) {}

@@ -48,19 +48,18 @@ struct KeptRtf {
 
 // Character words of other editors that the model does not read (\lang1031, \charscalex80,
 // \kerning1), in force over a run's text, in the order the file gave them: written where the
-// run's format is. Runs alike share one copy.
+// run's format is. Each set of words is kept once for the process, so that a run's format
+// stays as small as it was and words alike compare as numbers.
 class KeptWords {
  public:
   KeptWords() = default;
-  explicit KeptWords(KeptRtf rtf) : rtf_(std::make_shared<const KeptRtf>(std::move(rtf))) {}
+  explicit KeptWords(const KeptRtf& rtf);
   const KeptRtf& rtf() const;
-  bool empty() const { return rtf_ == nullptr; }
-  bool operator==(const KeptWords& other) const {
-    return rtf_ == other.rtf_ || (rtf_ && other.rtf_ && *rtf_ == *other.rtf_);
-  }
+  bool empty() const { return index_ == 0; }
+  bool operator==(const KeptWords&) const = default;
 
  private:
-  std::shared_ptr<const KeptRtf> rtf_;  // null: none
+  std::uint32_t index_ = 0;  // 1-based, into the process's words; 0: none
 };
 
 struct CharFormat {

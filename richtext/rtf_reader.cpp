@@ -1012,7 +1012,7 @@ class DocumentBuilder final : public RtfListener {
     KeepWord(words, name, parameter);
     wordOpenIn_ = open;  // the writer ends the words where text follows
     if (words.rtf.ends_with(' ')) words.rtf.pop_back();
-    format.words = KeptWords(std::move(words));
+    format.words = KeptWords(words);
     formatMayDiffer_ = true;
   }
 
