@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/favourites/main_loop_timing.h"
+#include "bench/favourites/shown_list.h"
 #include "bench/richtext/favourites_fixture.h"
 #include "browser/Unit1.h"
 #include "favourites/Marcadores.h"
@@ -35,6 +36,7 @@ using bench::Clock;
 using bench::Median;
 using bench::MillisecondsSince;
 using bench::PumpUntil;
+using bench::ShowAndDraw;
 
 // The process's resident memory in MiB.
 double RssMiB() {
@@ -117,23 +119,6 @@ GtkWidget* Window() {
 // Only after the first showing: asking for the view builds its whole buffer at once.
 GtkWidget* TextView() {
   return static_cast<GtkWidget*>(LauncherFrm->RichEditURL1->TextWidget());
-}
-
-// Shows the window and waits until the list has been drawn once; milliseconds it took.
-double ShowAndDraw() {
-  bool drawn = false;
-  gulong handler = g_signal_connect_after(
-      Window(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return FALSE;
-      }),
-      &drawn);
-  auto start = Clock::now();
-  LauncherFrm->Show();
-  PumpUntil([&] { return drawn; });
-  double ms = MillisecondsSince(start);
-  g_signal_handler_disconnect(Window(), handler);
-  return ms;
 }
 
 // Scrolls through the whole list a page at a time, each page drawn before the next.

@@ -1,5 +1,5 @@
 // The favourites window over a list of `entries` entries as Add writes them, shown and wholly
-// in its view, for the benchmarks that time what a person does with it.
+// in its view, for the benchmarks that time what a person does with it; and its showing timed.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -25,6 +25,24 @@ inline GtkWidget* ShowList(std::size_t entries) {
   auto* view = static_cast<GtkWidget*>(LauncherFrm->RichEditURL1->TextWidget());
   PumpUntil([] { return !g_main_context_pending(nullptr); });
   return view;
+}
+
+// Shows the favourites window and waits until it has been drawn once; milliseconds it took.
+inline double ShowAndDraw() {
+  auto* window = static_cast<GtkWidget*>(LauncherFrm->NativeWidget());
+  bool drawn = false;
+  gulong handler = g_signal_connect_after(
+      window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return FALSE;
+      }),
+      &drawn);
+  const auto start = Clock::now();
+  LauncherFrm->Show();
+  PumpUntil([&] { return drawn; });
+  const double ms = MillisecondsSince(start);
+  g_signal_handler_disconnect(window, handler);
+  return ms;
 }
 
 }  // namespace bench
