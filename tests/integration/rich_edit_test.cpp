@@ -283,6 +283,64 @@ TEST_F(RichEditTest, ALongListShownBeforeItIsInShowsItsStartAndTheRestFollows) {
   }
 }
 
+// A list that goes in while its window is hidden stays out of the hidden view, which would
+// lay out every line of it; the first showing shows the whole list, with what was done to it
+// meanwhile, the caret where it was put.
+TEST_F(RichEditTest, AListThatWentInWhileHiddenIsShownWholeAtTheFirstShowing) {
+  constexpr int kEntries = 20000;
+  std::string file = "{\\rtf1\\ansi ";
+  for (int i = 0; i < kEntries; ++i)
+    file += "entry " + std::to_string(i) + " http://example.com/" + std::to_string(i) + "\\par ";
+  Put(File("long.ini"), file + "}");
+  auto* view = GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(edit_->NativeWidget())));
+  GtkTextBuffer* list = gtk_text_view_get_buffer(view);  // the control's own, before a load
+  auto lastLine = [&] {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_end_iter(list, &end);
+    gtk_text_buffer_get_iter_at_line(list, &start, gtk_text_iter_get_line(&end) - 1);
+    gchar* text = gtk_text_iter_get_text(&start, &end);
+    std::string line = text;
+    g_free(text);
+    return line;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> whileHidden;
+    std::string lastLine;
+    int caret;
+  } cases[] = {
+      {"nothing", [] {}, "entry 19999 http://example.com/19999\n", 0},
+      {"an Append", [&] { edit_->Append("added http://example.com/added"); },
+       "added http://example.com/added\n", 0},
+      {"the caret put at the end", [&] { edit_->SetSelStart(1 << 30); },
+       "entry 19999 http://example.com/19999\n", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gtk_widget_hide(window_);
+    edit_->SetText("");
+    const fs::path path = File(std::string(c.name) + ".ini");  // a file once read is kept
+    fs::copy_file(File("long.ini"), path);
+    edit_->LoadFromFile(path);
+    // The list goes in from 2 s after it is read; the limit is no measure.
+    ASSERT_TRUE(PumpUntil([&] { return gtk_text_buffer_get_line_count(list) > kEntries; }, 60000));
+    PumpFor(100);
+    EXPECT_NE(gtk_text_view_get_buffer(view), list) << "the hidden view holds the list";
+    c.whileHidden();
+    EXPECT_NE(gtk_text_view_get_buffer(view), list);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_EQ(gtk_text_view_get_buffer(view), list);
+    EXPECT_TRUE(gtk_text_view_get_editable(view));
+    EXPECT_EQ(lastLine(), c.lastLine);
+    const int end = gtk_text_buffer_get_char_count(list);
+    EXPECT_EQ(edit_->SelStart(), c.caret < 0 ? end : c.caret);
+    if (c.caret < 0) {  // the view follows the caret, as it would have shown
+      GtkAdjustment* scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+      EXPECT_TRUE(PumpUntil([&] { return gtk_adjustment_get_value(scroll) > 0; }, 20000));
+    }
+  }
+}
+
 TEST_F(RichEditTest, FormatsSurviveTheTripThroughTheControl) {
   Put(File("in.ini"), kFormattedRtf);
   edit_->LoadFromFile(File("in.ini"));

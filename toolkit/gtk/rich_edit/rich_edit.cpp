@@ -361,7 +361,6 @@ void TRichEdit::Impl::FinishUserEdit() {
 
 void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   OwnChange own(*this);
-  if (pending) gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
   pending.reset();
   if (buildSource) g_source_remove(std::exchange(buildSource, 0));
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);  // as while a list went in shown
@@ -374,6 +373,7 @@ void TRichEdit::Impl::SetDocument(const richtext::Document& document) {
   GtkTextIter start;
   gtk_text_buffer_get_start_iter(buffer, &start);
   gtk_text_buffer_place_cursor(buffer, &start);
+  if (gtk_widget_get_mapped(view)) ShowBuffer();
 }
 
 Insertion TRichEdit::Impl::InsertOwnText(const std::string& text) {
@@ -469,6 +469,7 @@ TRichEdit::~TRichEdit() = default;
 
 void* TRichEdit::TextWidget() const {
   impl_->BuildAll();  // whoever holds the view may read its buffer
+  impl_->ShowBuffer();
   return impl_->view;
 }
 
@@ -555,9 +556,11 @@ void TRichEdit::SetSelection(int start, int length) {
   int to = std::clamp(from + std::max(length, 0), from, count);
   GtkTextIter a = impl_->IterAt(from), b = impl_->IterAt(to);
   gtk_text_buffer_select_range(impl_->buffer, &b, &a);
-  // As the caret goes there, the view follows: typing lands where the user can see it.
-  gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(impl_->view),
-                                     gtk_text_buffer_get_insert(impl_->buffer));
+  // As the caret goes there, the view follows (a hidden one once it is shown): typing lands
+  // where the user can see it.
+  if (gtk_text_view_get_buffer(GTK_TEXT_VIEW(impl_->view)) == impl_->buffer)
+    gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(impl_->view),
+                                       gtk_text_buffer_get_insert(impl_->buffer));
 }
 
 int TRichEdit::SelStart() const {

@@ -147,6 +147,8 @@ struct TRichEdit::Impl {
   void ConnectBuilding();
   // The view shows the buffer at once, its first paragraphs in, the rest going in behind.
   void ShowWhileBuilding();
+  // The view shows the buffer, once the document is all in it.
+  void ShowBuffer();
   // Puts the rest of a pending document into the buffer.
   void BuildAll() {
     Join();

@@ -67,7 +67,8 @@ void TRichEdit::Impl::ConnectBuilding() {
 // is all there nothing edits the buffer, so the pending document stays the list.
 void TRichEdit::Impl::ShowWhileBuilding() {
   Join();
-  if (!pending || gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) == buffer) return;
+  if (!pending) return ShowBuffer();
+  if (gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) == buffer) return;
   if (BuildSome(kFirstScreen)) return;
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
@@ -137,11 +138,19 @@ bool TRichEdit::Impl::BuildSome(std::size_t paragraphs) {
   if (buildSource) g_source_remove(std::exchange(buildSource, 0));
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), TRUE);
   if (gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) == buffer) return true;  // shown meanwhile
-  gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
   GtkTextIter start;
   gtk_text_buffer_get_start_iter(buffer, &start);
   gtk_text_buffer_place_cursor(buffer, &start);
+  if (gtk_widget_get_mapped(view)) ShowBuffer();
   return true;
+}
+
+// A view holding a buffer lays out all of its lines, hidden or not (minutes of the UI thread
+// for a million entries): a hidden view keeps the placeholder until it is shown or asked for.
+void TRichEdit::Impl::ShowBuffer() {
+  if (pending || gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) == buffer) return;
+  gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
+  gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer));
 }
 
 // Appends paragraphs to the pending document, in the format of its last character; its last
