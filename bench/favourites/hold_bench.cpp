@@ -40,7 +40,9 @@ double ThreadCpuMs() {
 // A 1 ms timer on top of everything: the gap between two of its runs is the time the loop was
 // held by whatever ran between them (on the clock, and in the thread's processor time, which
 // a busy machine does not stretch). The loop is quiet once five seconds in a row (longer than
-// any delay the list waits before its work) each saw the thread work less than a twentieth.
+// any delay the list waits before its work) each saw the thread work less than a tenth of
+// it: the timer's own thousand runs a second cost about a twentieth on a virtual machine, and
+// the list's work takes all of it.
 struct HoldWatch {
   Clock::time_point last = Clock::now();
   double lastCpu = 0;
@@ -53,7 +55,7 @@ struct HoldWatch {
   double longestCpuMs = 0;
 
   static constexpr double kWindowMs = 1000;
-  static constexpr double kQuietCpuMs = 50;
+  static constexpr double kQuietCpuMs = 100;
   static constexpr int kQuietWindows = 5;
 
   struct Result {
