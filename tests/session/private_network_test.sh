@@ -6,7 +6,11 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 as_user=()
 if [[ $EUID -eq 0 ]]; then
-  as_user=(runuser -u nobody --)
+  # nobody needs a temporary folder it may write, whatever TMPDIR root was given.
+  scratch=$(mktemp -d /tmp/tamlo-private-network.XXXXXX) || exit 1
+  trap 'rm -rf "$scratch"' EXIT
+  chmod 1777 "$scratch"
+  as_user=(runuser -u nobody -- env TMPDIR="$scratch")
 fi
 if ! "${as_user[@]}" unshare --user --map-current-user --net true 2>/dev/null; then
   echo "skipped: this system permits no user namespace"
@@ -14,7 +18,7 @@ if ! "${as_user[@]}" unshare --user --map-current-user --net true 2>/dev/null; t
 fi
 probe='echo "$TAMLO_SESSION_NETWORK $(grep CapEff /proc/self/status | cut -f2)"
 python3 -c "import socket; socket.socket().bind((\"127.0.0.1\", 47831))" && echo bound'
-out=$(cd /tmp && "${as_user[@]}" env -u TAMLO_SESSION_NETWORK "$here/run-in-session" sh -c "$probe")
+out=$(cd "${scratch:-/tmp}" && "${as_user[@]}" env -u TAMLO_SESSION_NETWORK "$here/run-in-session" sh -c "$probe")
 expected=$'private 0000000000000000\nbound'
 if [[ "$out" != "$expected" ]]; then
   printf 'expected:\n%s\ngot:\n%s\n' "$expected" "$out"
