@@ -12,6 +12,11 @@ if [[ $EUID -eq 0 ]]; then
   chmod 1777 "$scratch"
   as_user=(runuser -u nobody -- env TMPDIR="$scratch")
 fi
+if ! "${as_user[@]}" test -w /tmp; then
+  # An X server writes its keyboard map to /tmp, whatever TMPDIR says.
+  echo "skipped: /tmp is not writable by a user without root here"
+  exit 77
+fi
 if ! "${as_user[@]}" unshare --user --map-current-user --net true 2>/dev/null; then
   echo "skipped: this system permits no user namespace"
   exit 77
