@@ -2,7 +2,7 @@
 and the program started at the start page."""
 
 import harness
-from harness import interact, xwindows
+from harness import accessibility, interact, xwindows
 from harness.downloads import DownloadsWindow, Home
 
 START_TITLE = "Start"
@@ -69,6 +69,12 @@ class DownloadCase(harness.E2ECase):
     def wait_done(self, name):
         DownloadsWindow(self.app).wait_for_status(name, "Done")
 
-    def click_in_page(self):
+    def click_in_page(self, button=1):
         x, y, width, height = xwindows.geometry(self.window.x_window)
-        interact.click_at(x + width // 2, y + height * 2 // 3)
+        interact.click_at(x + width // 2, y + height * 2 // 3, button=button)
+
+    def choose_in_page_menu(self, label):
+        """Opens the page's context menu over the link and clicks the item named label."""
+        self.click_in_page(button=3)
+        item = accessibility.find(self.app, "menu item", label, timeout=20)
+        interact.click_at(*accessibility.centre(item))

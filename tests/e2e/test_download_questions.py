@@ -5,7 +5,7 @@ import unittest
 
 import harness
 from download_case import NOTES, SITE, DownloadCase
-from harness import accessibility, downloads, interact, xwindows
+from harness import accessibility, downloads, interact
 from harness.downloads import DownloadsWindow
 
 
@@ -84,10 +84,7 @@ class UnaskedDownloads(DownloadCase):
         self.start()
         self.window.go_to(self.pages.url("/click.html"))
         self.window.wait_for_page("Click", self.pages.url("/click.html"))
-        x, y, width, height = xwindows.geometry(self.window.x_window)
-        interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
-        item = accessibility.find(self.app, "menu item", "Download Linked File", timeout=20)
-        interact.click_at(*accessibility.centre(item))
+        self.choose_in_page_menu("Download Linked File")
         self.wait_done("notes.txt")
         self.assertEqual(downloads.dialogs_named(self.app, "Download"), [])
         self.assertEqual(self.home.files(), {"notes.txt": NOTES})
@@ -98,10 +95,7 @@ class UnaskedDownloads(DownloadCase):
         self.window.wait_for_page("Click", self.pages.url("/click.html"))
         for answer, files in [("Escape", {}), ("Return", {"notes.txt": NOTES})]:
             with self.subTest(answer):
-                x, y, width, height = xwindows.geometry(self.window.x_window)
-                interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
-                item = accessibility.find(self.app, "menu item", "Save Link As\u2026", timeout=20)
-                interact.click_at(*accessibility.centre(item))
+                self.choose_in_page_menu("Save Link As\u2026")
                 chooser = accessibility.find(self.app, "file chooser", "Save Link As", timeout=20)
                 harness.wait_for(lambda: "notes.txt" in [
                     accessibility.text(entry)

@@ -114,8 +114,7 @@ class DownloadsWindowShown(DownloadCase):
 
     def test_the_pages_menu_shows_it_again_once_there_are_downloads(self):
         self.start()
-        x, y, width, height = xwindows.geometry(self.window.x_window)
-        interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
+        self.click_in_page(button=3)
         harness.wait_for(lambda: accessibility.find_all(self.app, "menu item", None), 10,
                          "the page's menu")
         self.assertEqual([], accessibility.find_all(self.app, "menu item", "Show Downloads"))
@@ -125,9 +124,7 @@ class DownloadsWindowShown(DownloadCase):
         frame = self.downloads_frame_window()
         interact.close_with_keyboard(frame)
         harness.wait_for(lambda: not self.downloads_showing(), 10, "the downloads window hidden")
-        interact.click_at(x + width // 2, y + height * 2 // 3, button=3)
-        item = accessibility.find(self.app, "menu item", "Show Downloads", timeout=20)
-        interact.click_at(*accessibility.centre(item))
+        self.choose_in_page_menu("Show Downloads")
         harness.wait_for(self.downloads_showing, 10, "the downloads window shown again")
 
 
